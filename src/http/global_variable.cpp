@@ -10,8 +10,12 @@ GLOBALVARIABLE::GLOBALVARIABLE() {
     OGLOBALIMAGELIST.icons = {"ICON_BOOK", "ICON_CONFIRM", "ICON_CANCEL"};
 }
 
-GLOBALVARIABLE* GLOBALVARIABLE::instance() { return g_context; }
-void GLOBALVARIABLE::setInstance(GLOBALVARIABLE* context) { g_context = context; }
+GLOBALVARIABLE* GLOBALVARIABLE::instance() {
+    return g_context;
+}
+void GLOBALVARIABLE::setInstance(GLOBALVARIABLE* context) {
+    g_context = context;
+}
 
 std::string GLOBALVARIABLE::LOKASIROOTKVAKUN() const {
     if (CLOKASISTDB.size() <= 7) return {};

@@ -11,7 +11,7 @@
 namespace zv::http {
 
 class WindowLink {
-public:
+  public:
     virtual ~WindowLink() = default;
     // Adds one information line: image 1 information, 2 success, 3 error; always true.
     virtual bool ADDINFO(uint16_t image, const std::string& text, bool toTray) = 0;
