@@ -131,8 +131,8 @@ std::string CHTTP::GETDOCUMENTBYFORM(std::string_view serverLocation, std::strin
         connection_.reset();
         MultiHandle multi(target.portInRange ? curl_multi_init() : nullptr);
         if (multi)
-            connection_.reset(
-                new Connection{target.tls, target.host, target.port, std::move(multi)});
+            connection_ = std::make_unique<Connection>(target.tls, target.host, target.port,
+                                                       std::move(multi));
     }
     handleWaitingEvents();
     if (!connection_) return std::string(kConnectError);

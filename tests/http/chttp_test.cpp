@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,37 @@ TEST(ChttpTest, AnAbandonedPostLeavesTheSessionUsable) {
                   kRequestError);
     }
     EXPECT_EQ(http.GETDOCUMENTBYFORM(server.hostAndPort(), "/a.php", "x=1"), "Ok:0 /a.php");
+}
+
+// Sets an environment variable for one scope and restores the previous value.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(ChttpTest, ProxyFromTheEnvironmentCarriesThePost) {
+    test::CaptureServer proxy;
+    ScopedEnv proxyVariable("http_proxy", proxy.location());
+    CHTTP http;
+    EXPECT_EQ(http.GETDOCUMENTBYFORM("http://orders.example:8080/shop", "/x.php", "x=1"), "Ok:0");
+    auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].head.rfind("POST http://orders.example:8080/shop/x.php HTTP/1.0\r\n", 0),
+              0u)
+        << requests[0].head;
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ TEST_F(FormDataTest, WorkedExampleGoesOutByteForByteWithItsHeader) {
               std::string::npos)
         << head;
     EXPECT_NE(head.find("\r\nConnection: Keep-Alive\r\n"), std::string::npos) << head;
+    // Our header lines replace the transport's own; none is sent twice.
+    for (const char* name : {"\r\nContent-Type:", "\r\nAccept:", "\r\nConnection:"}) {
+        size_t first = head.find(name);
+        EXPECT_EQ(head.find(name, first + 1), std::string::npos) << name << " twice in " << head;
+    }
     // The closing delimiter belongs to the posted copy only.
     EXPECT_EQ(form.CFORMDATA(), expectedBody.substr(0, expectedBody.size() - kClosing.size()));
 }
