@@ -140,14 +140,26 @@ TEST(ChttpTest, StalledServerIsAbandonedWhileTheWindowKeepsRunning) {
     EXPECT_GE(window.pumps, 10);
 }
 
-TEST(ChttpTest, SlowReplyIsAbandonedAtTheTotalLimit) {
+TEST(ChttpTest, SlowButSteadyReplyRunsUntilTheTotalLimit) {
+    // A byte every 50 ms keeps the idle limit from firing; only the total limit ends it.
     test::CaptureServer server(test::CaptureServer::Mode::Trickle);
     CHTTP http;
-    http.setTimeouts({.connect = 5s, .idle = 5s, .total = 400ms});
+    http.setTimeouts({.connect = 5s, .idle = 300ms, .total = 900ms});
     auto result = lines(http.GETDOCUMENTBYFORM(server.location(), "/slow.php", "x=1"));
     ASSERT_EQ(result.size(), 3u);
     EXPECT_EQ(result[0], kRequestError);
-    EXPECT_EQ(result[2], "28 : Transfer not finished within 400 milliseconds; transfer abandoned");
+    EXPECT_EQ(result[2], "28 : Transfer not finished within 900 milliseconds; transfer abandoned");
+}
+
+TEST(ChttpTest, OverlongDocumentPathIsAnOpenRequestError) {
+    // libcurl refuses option strings beyond 8 MB.
+    const std::string path = "/" + std::string(9 * 1024 * 1024, 'a');
+    CHTTP http;
+    auto result = lines(http.GETDOCUMENTBYFORM("127.0.0.1:1", path, "x=1"));
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_EQ(result[0], "HTTP: OpenRequest error");
+    EXPECT_EQ(result[1], path);
+    EXPECT_EQ(result[2].rfind("43 : ", 0), 0u) << result[2];
 }
 
 TEST(ChttpTest, AnAbandonedPostLeavesTheSessionUsable) {
