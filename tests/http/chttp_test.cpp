@@ -91,6 +91,8 @@ TEST(ChttpTest, ChangeOfPortAlonePostsToTheNewPort) {
     ASSERT_EQ(first.posts().size(), 2u);
     ASSERT_EQ(second.posts().size(), 1u);
     EXPECT_EQ(second.posts()[0].path, "/b.php");
+    // Leaving a host and port closes its connection; coming back opens a fresh one.
+    EXPECT_EQ(first.connectionCount(), 2u);
 }
 
 TEST(ChttpTest, RefusedPortGivesTheRequestErrorWithOsDetail) {
