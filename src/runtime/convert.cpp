@@ -24,8 +24,8 @@ std::string plainDecimal(double value, int decimals) {
     if (std::fabs(rounded) < 9.0e15) {
         long long whole = static_cast<long long>(rounded);
         bool neg = whole < 0;
-        unsigned long long mag = neg ? static_cast<unsigned long long>(-whole)
-                                     : static_cast<unsigned long long>(whole);
+        unsigned long long mag =
+            neg ? static_cast<unsigned long long>(-whole) : static_cast<unsigned long long>(whole);
         unsigned long long p = 1;
         for (int i = 0; i < decimals; ++i) p *= 10;
         unsigned long long ip = mag / p, fp = mag % p;
@@ -39,11 +39,22 @@ std::string plainDecimal(double value, int decimals) {
     return buf;
 }
 
+namespace {
+// Inserts the thousands separator into the integer digits of plain decimal text.
+void groupThousands(std::string& t, char sep) {
+    size_t begin = (!t.empty() && t[0] == '-') ? 1 : 0;
+    size_t end = t.find_first_not_of("0123456789", begin);
+    if (end == std::string::npos) end = t.size();
+    for (size_t i = end; i > begin + 3; i -= 3) t.insert(i - 3, 1, sep);
+}
+}  // namespace
+
 std::string numberToText(double value, int decimals, const Settings& s) {
     std::string t = plainDecimal(value, decimals);
     if (decimals > 0 && s.decimalSep != '.')
         for (char& c : t)
             if (c == '.') c = s.decimalSep;
+    if (s.grouping) groupThousands(t, s.thousandSep);
     if (s.fixedDigits) {
         size_t width = static_cast<size_t>(s.digits) + (decimals > 0 ? decimals + 1 : 0);
         if (t.size() < width) t.insert(0, width - t.size(), ' ');
@@ -54,6 +65,7 @@ std::string numberToText(double value, int decimals, const Settings& s) {
 std::string numberToText(const Value& v, const Settings& s) {
     if (v.type() == Type::Integer) {
         std::string t = std::to_string(v.asInt());
+        if (s.grouping) groupThousands(t, s.thousandSep);
         if (s.fixedDigits && t.size() < static_cast<size_t>(s.digits))
             t.insert(0, s.digits - t.size(), ' ');
         return t;
@@ -70,9 +82,12 @@ std::string dateToText(Date d, const Settings& s) {
         size_t n = 1;
         while (i + n < f.size() && f[i + n] == c) ++n;
         int part = -1;
-        if (c == 'Y' || c == 'y') part = y;
-        else if (c == 'M' || c == 'm') part = m;
-        else if (c == 'D' || c == 'd') part = dd;
+        if (c == 'Y' || c == 'y')
+            part = y;
+        else if (c == 'M' || c == 'm')
+            part = m;
+        else if (c == 'D' || c == 'd')
+            part = dd;
         if (part < 0) {
             out.append(n, c);
         } else {
@@ -112,7 +127,9 @@ std::string trimRight(std::string_view t) {
     while (e > 0 && t[e - 1] == ' ') --e;
     return std::string(t.substr(0, e));
 }
-std::string trim(std::string_view t) { return trimLeft(trimRight(t)); }
+std::string trim(std::string_view t) {
+    return trimLeft(trimRight(t));
+}
 
 namespace {
 unsigned char upperByte(unsigned char c) {

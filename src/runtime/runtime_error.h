@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "runtime/call_level.h"
 #include "runtime/value.h"
 
 namespace zv::rt {
@@ -58,36 +60,41 @@ std::string osErrorText(uint32_t code);
 
 // Every field the error report writes, in the report's order.
 struct ErrorRecord {
-    std::string arg;                // offending argument as text
-    uint32_t argNum = 0;            // its position
-    Type argType = Type::Nil;       // its type
-    Type argTypeReq = Type::Nil;    // the type expected
-    std::string callFuncSym;        // calling function
+    std::string arg;              // offending argument as text
+    uint32_t argNum = 0;          // its position
+    Type argType = Type::Nil;     // its type
+    Type argTypeReq = Type::Nil;  // the type expected
+    std::string callFuncSym;      // calling function
     std::string description;
-    uint32_t osCode = 0;            // errno (POSIX) or GetLastError (Windows)
+    uint32_t osCode = 0;  // errno (POSIX) or GetLastError (Windows)
     uint32_t subCode = 0;
     std::string subCodeText;
-    std::string subSystem;          // "DBFCDX", "BASE", ...
+    std::string subSystem;  // "DBFCDX", "BASE", ...
     GenCode genCode = GenCode::None;
-    std::string operation;          // "DBUSEAREA", "FIELDPUT", ...
+    std::string operation;  // "DBUSEAREA", "FIELDPUT", ...
     uint32_t fileHandle = 0;
     std::string fileName;
     uintptr_t funcPtr = 0;
     std::string funcSym;
     uint32_t maxSize = 0;
-    std::string methodSelf;         // class of the object a failing method ran on
+    std::string methodSelf;  // class of the object a failing method ran on
     bool canDefault = false;
     bool canRetry = false;
     uint32_t tries = 0;
 };
 
+// The call stack is taken when the error is made, because it has unwound by the time the
+// dispatch boundary hands the error to the handler.
 class RuntimeError : public std::runtime_error {
-public:
+  public:
     explicit RuntimeError(ErrorRecord record);
     const ErrorRecord& record() const { return record_; }
+    // The call levels active where the error was made, innermost first.
+    const std::vector<CallFrame>& stack() const { return stack_; }
 
-private:
+  private:
     ErrorRecord record_;
+    std::vector<CallFrame> stack_;
 };
 
 // Convenience for the common shape: generic code, subsystem, operation, description, file.

@@ -10,16 +10,19 @@ namespace zv::rt {
 struct Settings {
     char decimalSep = '.';
     char thousandSep = ',';
+    // Groups the integer digits of numbers by thousands. The run-time never groups; a locale that
+    // did would break the regional check, which is what this lets a test build.
+    bool grouping = false;
     char timeSep = ':';
     bool amPm = false;
     std::string dateFormat = "MM/DD/YY";
-    int decimals = 2;        // decimals shown by default
+    int decimals = 2;  // decimals shown by default
     bool century = false;
     bool fixedDigits = false;
     int digits = 10;
-    double floatDelta = 0.0; // float comparison tolerance
-    bool ansi = true;        // off: table text is OEM and converted at field get/put
-    bool exclusive = false;  // default table opening
+    double floatDelta = 0.0;  // float comparison tolerance
+    bool ansi = true;         // off: table text is OEM and converted at field get/put
+    bool exclusive = false;   // default table opening
     std::string driver = "DBFNTX";
 
     // The run-time's fixed defaults, independent of the operating system's locale.

@@ -1,0 +1,95 @@
+#pragma once
+// WINSTARTING: the main window's logic, over the GUI seam.
+//
+// States (moved by STATESTART / STATESTOP, which the schedule calls):
+//   stopped  - location, browse, interval, Start and Exit usable; Stop disabled
+//   started  - location and interval read-only, browse, Start and Exit disabled; Stop enabled
+// The window is created hidden; a tray click shows it centred; Hide To Tray, minimise and
+// maximise hide it. It refuses to close while an import cycle runs or the schedule is active.
+//
+// Re-entrance: ADDINFO lets waiting events run, so clicks and timer ticks can arrive while an
+// import cycle runs. The three public flags keep that safe; later work (the cycle, Start/Stop)
+// sets importRunning and scheduleActive, and must leave infoLineBusy to ADDINFO.
+//
+// The methods live in several files: win_starting.cpp (construction, events, states),
+// win_starting_info.cpp (ADDINFO), win_starting_hooks.cpp (points where the settings table
+// and the schedule join).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "http/global_variable.h"
+#include "http/window_link.h"
+#include "ui/gui.h"
+#include "ui/win_starting_template.h"
+
+namespace zv::ui {
+
+// The tray icon's id and the schedule timer's id.
+inline constexpr uint32_t kTrayIconId = 1;
+inline constexpr uint32_t kScheduleTimerId = 1240;
+// Command id of the Control+V accelerator "AccPasteClipboard" (no handler of its own).
+inline constexpr uint32_t kPasteCommandId = 10029;
+// Rows the information list keeps: one more is removed per line added above this.
+inline constexpr int kInfoRowLimit = 200;
+
+class WINSTARTING : public http::WindowLink, public WindowHandler {
+  public:
+    // Writes one error line to the cycle log "VODOVir.log".
+    using CycleLogWriter = std::function<void(const std::string& text)>;
+
+    // INIT: builds the window (hidden) from "WinStarting" on `gui`, sets its icons, then runs
+    // POSTINIT. `gui` and `context` must outlive the window; the context's OWINSTARTING points
+    // here until the window is destroyed.
+    WINSTARTING(Gui& gui, http::GLOBALVARIABLE& context, CycleLogWriter cycleLog);
+    ~WINSTARTING() override;
+    WINSTARTING(const WINSTARTING&) = delete;
+    WINSTARTING& operator=(const WINSTARTING&) = delete;
+
+    // Adds one information line (image 1 information, 2 success, 3 error), optionally also as
+    // a tray balloon; an error line also goes to the cycle log. Lets waiting events run first;
+    // a call while another is adding a line is dropped. Always true.
+    bool ADDINFO(uint16_t image, const std::string& text, bool toTray) override;
+    // VOErrorBox owned by this window.
+    void errorBox(const std::string& text) override;
+    void processWaitingEvents() override;
+
+    void TRAYICONCLICKED(uint32_t id, bool rightButton, bool doubleClick) override;
+    void BUTTONHIDE();
+    // Ends the window through the library's close path, which asks QUERYCLOSE first.
+    void BUTTONTUTUP();
+    bool DISPATCH(const Event& event) override;
+    bool QUERYCLOSE(CloseReason reason) override;
+    void CLOSE() override;
+    void buttonClicked(ControlId id) override;
+
+    void STATESTART();
+    void STATESTOP();
+
+    Gui& gui() { return gui_; }
+    http::GLOBALVARIABLE& context() { return context_; }
+
+    // Set while ADDINFO adds a line.
+    bool infoLineBusy = false;
+    // Set while one import cycle runs.
+    bool importRunning = false;
+    // Set by a successful Start, cleared by Stop.
+    bool scheduleActive = false;
+
+  private:
+    void POSTINIT();
+    // POSTINIT steps 6 to 8: the settings table fills the location and interval fields.
+    void readSettingsTable();
+    // POSTINIT step 14: the quiet automatic start.
+    void startAutomatically();
+    // A tick of the schedule timer.
+    void scheduleTick();
+    // Releases the shared-mode marker of the accounting package when it is held.
+    void NEEDSHAREDCLOSE();
+
+    Gui& gui_;
+    http::GLOBALVARIABLE& context_;
+    CycleLogWriter cycleLog_;
+};
+
+}  // namespace zv::ui

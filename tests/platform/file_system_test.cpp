@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/file.h"
+#include "platform/file_system.h"
+
+namespace zv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileSystemTest : public ::testing::Test {
+  protected:
+    FileSystemTest() {
+        std::string tmpl = (fs::temp_directory_path() / "zvplat-XXXXXX").string();
+        root = ::mkdtemp(tmpl.data());
+        fs::create_directory(root / "ST_DB");
+        std::ofstream(root / "VODOVir.fil") << "x";
+        std::ofstream(root / "empty.log").close();
+    }
+    ~FileSystemTest() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    fs::path root;
+};
+
+TEST_F(FileSystemTest, FilePresentTrimsAndCountsFoldersAsMissing) {
+    const std::string r = root.string();
+    struct Case {
+        std::string path;
+        bool present;
+    } cases[] = {
+        {r + "/VODOVir.fil", true},
+        {"  " + r + "/VODOVir.fil  ", true},
+        {r + "/empty.log", true},
+        {r + "/ST_DB", false},
+        {r + "/ST_DB/", false},
+        {r + "/missing.fil", false},
+        {"", false},
+        {"   ", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsFilePresent(c.path), c.present) << "[" << c.path << "]";
+}
+
+TEST_F(FileSystemTest, FolderTestLeavesTheCurrentDirectoryAlone) {
+    const fs::path before = fs::current_path();
+    const std::string r = root.string();
+    struct Case {
+        std::string path;
+        bool exists;
+    } cases[] = {
+        {r + "/ST_DB", true},
+        {r + "/ST_DB/", true},
+        {" " + r + "/ST_DB/ ", true},
+        {r + "/VODOVir.fil", false},
+        {r + "/NOPE", false},
+        {"", false},
+        {"/", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(folderExists(c.path), c.exists) << "[" << c.path << "]";
+        EXPECT_EQ(fs::current_path(), before);
+    }
+}
+
+TEST(ProgramFolder, IsTheFolderOfThisExecutable) {
+    const std::string folder = programFolder();
+    ASSERT_TRUE(folder.ends_with("/"));
+    EXPECT_TRUE(fs::exists(folder + "platform_tests"));
+}
+
+TEST_F(FileSystemTest, ExclusiveShareRefusesEveryOtherOpenerDenyNoneOnlyExclusive) {
+    const std::string path = (root / "VODOVir.fil").string();
+    {
+        auto held = File::open(path, Access::ReadOnly, Share::Exclusive);
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(File::open(path, Access::ReadOnly, Share::Exclusive));
+        EXPECT_FALSE(File::open(path, Access::WriteOnly, Share::DenyNone));
+    }
+    auto shared = File::open(path, Access::ReadOnly, Share::DenyNone);
+    ASSERT_TRUE(shared);
+    EXPECT_TRUE(File::open(path, Access::WriteOnly, Share::DenyNone));
+    EXPECT_FALSE(File::open(path, Access::ReadOnly, Share::Exclusive));
+}
+
+}  // namespace
+}  // namespace zv::platform
