@@ -1,0 +1,97 @@
+#include "import/engine/cdx_pager.h"
+
+#include <vector>
+
+#include "runtime/runtime_error.h"
+
+namespace zv::engine::cdx {
+namespace {
+constexpr const char* kSubsystem = "DBFCDX";
+constexpr size_t kMaxCachedNodes = 4096;  // 2 MB of pages: far more than a table's index
+}  // namespace
+
+void Pager::corrupt(const std::string& what) const {
+    rt::raise(rt::GenCode::Corruption, kSubsystem, op_, "Index corrupted: " + what, fileName_);
+}
+
+void Pager::readBytes(uint64_t offset, void* dst, size_t n) {
+    long long got = file_.readAt(offset, dst, n);
+    if (got < 0)
+        rt::raise(rt::GenCode::Read, kSubsystem, op_, "Read error", fileName_,
+                  static_cast<uint32_t>(file_.lastError()));
+    if (static_cast<size_t>(got) != n)
+        corrupt("page at offset " + std::to_string(offset) + " lies beyond the end of the file");
+}
+
+void Pager::writeBytes(uint64_t offset, const void* src, size_t n) {
+    if (!file_.writeAt(offset, src, n))
+        rt::raise(rt::GenCode::Write, kSubsystem, op_, "Write error", fileName_,
+                  static_cast<uint32_t>(file_.lastError()));
+    if (sizeKnown_ && offset + n > size_) size_ = offset + n;
+}
+
+std::array<uint8_t, kHeaderSize> Pager::readHeader(uint32_t offset) {
+    if (offset % kPageSize != 0)
+        corrupt("tag header offset " + std::to_string(offset) + " is not on a page");
+    std::array<uint8_t, kHeaderSize> b;
+    readBytes(offset, b.data(), b.size());
+    return b;
+}
+
+std::shared_ptr<const Node> Pager::node(uint32_t offset, const KeyFormat& fmt) {
+    auto it = cache_.find(offset);
+    if (it != cache_.end() && it->second.keyLength == fmt.keyLength) return it->second.node;
+    if (offset < kHeaderSize || offset % kPageSize != 0 || offset == kNone)
+        corrupt("node offset " + std::to_string(offset) + " is invalid");
+    std::array<uint8_t, kPageSize> page;
+    readBytes(offset, page.data(), page.size());
+    auto n = std::make_shared<Node>();
+    std::string why;
+    if (!decodeNode(page, fmt, *n, why)) corrupt(why + " (page " + std::to_string(offset) + ")");
+    n->offset = offset;
+    cache_[offset] = Cached{fmt.keyLength, n};
+    return n;
+}
+
+void Pager::writeNode(const Node& node, const KeyFormat& fmt) {
+    node.checkInvariants(fmt);
+    std::array<uint8_t, kPageSize> page{};
+    encodeNode(node, fmt, page);
+    writeBytes(node.offset, page.data(), page.size());
+    cache_[node.offset] = Cached{fmt.keyLength, std::make_shared<const Node>(node)};
+    ++epoch_;
+}
+
+uint32_t Pager::allocate(uint32_t bytes) {
+    uint64_t end = (fileSize() + kPageSize - 1) / kPageSize * kPageSize;
+    if (end + bytes >= kNone)
+        rt::raise(rt::GenCode::Limit, kSubsystem, op_, "Index file is full", fileName_);
+    std::vector<uint8_t> zeros(bytes, 0);
+    writeBytes(end, zeros.data(), zeros.size());
+    return static_cast<uint32_t>(end);
+}
+
+void Pager::drop() {
+    cache_.clear();
+    sizeKnown_ = false;
+    ++epoch_;
+    ++dropCount_;
+}
+
+void Pager::trim() {
+    if (cache_.size() > kMaxCachedNodes) cache_.clear();
+}
+
+uint64_t Pager::fileSize() {
+    if (!sizeKnown_) {
+        auto s = file_.size();
+        if (!s)
+            rt::raise(rt::GenCode::Read, kSubsystem, op_, "Read error", fileName_,
+                      static_cast<uint32_t>(file_.lastError()));
+        size_ = *s;
+        sizeKnown_ = true;
+    }
+    return size_;
+}
+
+}  // namespace zv::engine::cdx

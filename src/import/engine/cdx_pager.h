@@ -1,0 +1,69 @@
+#pragma once
+// Page access for one CDX file: reads and writes pages through platform::File, caches decoded
+// nodes, and hands out new pages from the end of the file. Internal to the CDX code.
+//
+// Cache contract: a cached node is trusted only until drop(), which the index calls whenever
+// the caller takes the index lock. Nodes are handed out as shared pointers to immutable
+// copies, so a node stays readable while the tree rewrites its page.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "import/engine/cdx_node.h"
+#include "platform/file.h"
+
+namespace zv::engine::cdx {
+
+class Pager {
+  public:
+    Pager(platform::File& file, std::string fileName)
+        : file_(file), fileName_(std::move(fileName)) {}
+
+    const std::string& fileName() const { return fileName_; }
+    // Operation name that errors carry ("CDXSEEK", ...); set by the index per public call.
+    void setOperation(const char* op) { op_ = op; }
+
+    // Raise GenCode::Corruption / Read / Write for this file and operation.
+    [[noreturn]] void corrupt(const std::string& what) const;
+
+    void readBytes(uint64_t offset, void* dst, size_t n);
+    void writeBytes(uint64_t offset, const void* src, size_t n);
+    std::array<uint8_t, kHeaderSize> readHeader(uint32_t offset);
+
+    // The node at `offset`, decoded with `fmt`; corrupt pages raise.
+    std::shared_ptr<const Node> node(uint32_t offset, const KeyFormat& fmt);
+    // Encodes and writes `node` (which must fit) at node.offset and caches it.
+    void writeNode(const Node& node, const KeyFormat& fmt);
+    // Offset of `bytes` (a multiple of 512) new bytes at the end of the file, zero-filled.
+    uint32_t allocate(uint32_t bytes);
+
+    // Forget every cached page and the cached file size.
+    void drop();
+    // Bounds the cache between operations (never while a caller holds node pointers it
+    // expects to be cached).
+    void trim();
+    // Changes whenever a page changes or the cache is dropped: positions taken under an older
+    // epoch must be found again.
+    uint64_t epoch() const { return epoch_; }
+    // Changes only on drop(): what was read from headers must be read again.
+    uint64_t dropCount() const { return dropCount_; }
+    uint64_t fileSize();
+
+  private:
+    struct Cached {
+        uint16_t keyLength;
+        std::shared_ptr<const Node> node;
+    };
+    platform::File& file_;
+    std::string fileName_;
+    const char* op_ = "CDX";
+    std::unordered_map<uint32_t, Cached> cache_;
+    uint64_t size_ = 0;
+    bool sizeKnown_ = false;
+    uint64_t epoch_ = 1;
+    uint64_t dropCount_ = 0;
+};
+
+}  // namespace zv::engine::cdx

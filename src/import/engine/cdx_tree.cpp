@@ -1,0 +1,291 @@
+// Search, walk, insert and remove on one CDX B+tree. Shape rules in cdx_tree.h.
+#include "import/engine/cdx_tree.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "import/engine/coding.h"
+
+namespace zv::engine::cdx {
+namespace {
+
+constexpr size_t kMaxDepth = 32;  // far beyond any real tree; a deeper one loops
+
+}  // namespace
+
+uint32_t Tree::root() {
+    if (rootDropCount_ != pager_.dropCount()) {
+        uint8_t b[4];
+        pager_.readBytes(headerOffset_ + kHdrRoot, b, sizeof b);
+        root_ = coding::getLe32(b);
+        rootDropCount_ = pager_.dropCount();
+    }
+    return root_;
+}
+
+Tree::Path Tree::descend(const std::function<bool(const Entry&)>& before) {
+    Path path;
+    uint32_t page = root();
+    for (;;) {
+        if (path.size() >= kMaxDepth) pager_.corrupt("tree is deeper than any valid index");
+        auto n = node(page);
+        if (n->isRoot() && !path.empty())
+            pager_.corrupt("page " + std::to_string(page) + " below the root is marked as a root");
+        const auto& es = n->entries;
+        auto it = std::partition_point(es.begin(), es.end(), before);
+        uint32_t slot = static_cast<uint32_t>(it - es.begin());
+        if (n->isLeaf()) {
+            path.push_back({page, slot});
+            return path;
+        }
+        if (es.empty()) {
+            if (!n->isRoot()) pager_.corrupt("empty interior page " + std::to_string(page));
+            path.push_back({page, 0});  // an empty tree whose root is still interior
+            return path;
+        }
+        if (slot == es.size()) --slot;
+        path.push_back({page, slot});
+        page = es[slot].child;
+    }
+}
+
+Pos Tree::search(const std::function<bool(const Entry&)>& before) {
+    Path path = descend(before);
+    return {path.back().page, path.back().slot};
+}
+
+Pos Tree::lowerBound(std::string_view key, uint32_t recno) {
+    return search([&](const Entry& e) { return compareEntry(e.key, e.recno, key, recno) < 0; });
+}
+
+bool Tree::settle(Pos& pos) {
+    uint64_t guard = pager_.fileSize() / kPageSize + 1;
+    for (;;) {
+        auto n = node(pos.page);
+        if (!n->isLeaf()) return false;  // empty tree with an interior root
+        if (pos.slot < n->entries.size()) return true;
+        if (n->right == kNone) return false;
+        if (guard-- == 0) pager_.corrupt("leaf sibling chain loops");
+        pos = {n->right, 0};
+    }
+}
+
+bool Tree::first(Pos& pos) {
+    pos = search([](const Entry&) { return false; });
+    return settle(pos);
+}
+
+bool Tree::last(Pos& pos) {
+    pos = search([](const Entry&) { return true; });
+    return step(pos, false);
+}
+
+bool Tree::step(Pos& pos, bool forward) {
+    if (forward) {
+        ++pos.slot;
+        return settle(pos);
+    }
+    uint64_t guard = pager_.fileSize() / kPageSize + 1;
+    for (;;) {
+        if (pos.slot > 0) {
+            auto n = node(pos.page);
+            if (!n->isLeaf()) return false;
+            pos.slot = std::min<uint32_t>(pos.slot, static_cast<uint32_t>(n->entries.size()));
+            if (pos.slot > 0) {
+                --pos.slot;
+                return true;
+            }
+        }
+        auto n = node(pos.page);
+        if (n->left == kNone) return false;
+        if (guard-- == 0) pager_.corrupt("leaf sibling chain loops");
+        pos = {n->left, static_cast<uint32_t>(node(n->left)->entries.size())};
+    }
+}
+
+Entry Tree::entryAt(const Pos& pos) {
+    auto n = node(pos.page);
+    assert(pos.slot < n->entries.size());
+    return n->entries[pos.slot];
+}
+
+uint64_t Tree::count() {
+    Pos pos = search([](const Entry&) { return false; });
+    uint64_t total = 0;
+    uint64_t guard = pager_.fileSize() / kPageSize + 1;
+    for (uint32_t page = pos.page; page != kNone;) {
+        auto n = node(page);
+        if (!n->isLeaf()) break;
+        total += n->entries.size();
+        if (guard-- == 0) pager_.corrupt("leaf sibling chain loops");
+        page = n->right;
+    }
+    return total;
+}
+
+bool Tree::insert(std::string_view key, uint32_t recno, bool unique) {
+    assert(key.size() == fmt_.keyLength);
+    if (unique) {
+        Pos p = lowerBound(key, 0);
+        if (settle(p) && entryAt(p).key == key) return false;
+    }
+    Path path =
+        descend([&](const Entry& e) { return compareEntry(e.key, e.recno, key, recno) < 0; });
+    Node leaf = *node(path.back().page);
+    if (!leaf.isLeaf()) {  // empty tree under an interior root: becomes a root leaf
+        leaf.attr = kAttrRoot | kAttrLeaf;
+        leaf.entries.clear();
+        path.back().slot = 0;
+    }
+    uint32_t slot = path.back().slot;
+    if (slot < leaf.entries.size() && leaf.entries[slot].key == key &&
+        leaf.entries[slot].recno == recno)
+        return false;
+    leaf.entries.insert(leaf.entries.begin() + slot, Entry{std::string(key), recno, 0});
+    const bool append = slot + 1 == leaf.entries.size() && leaf.right == kNone;
+    place(path, path.size() - 1, std::move(leaf), append);
+    return true;
+}
+
+void Tree::place(Path& path, size_t depth, Node node, bool appendHint) {
+    const size_t n = node.entries.size();
+    if (fits(node.isLeaf(), node.entries, 0, n, fmt_)) {
+        pager_.writeNode(node, fmt_);
+        fixParent(path, depth, node);
+        return;
+    }
+    std::vector<size_t> cuts = partition(node.isLeaf(), node.entries, fmt_, appendHint);
+    cuts.push_back(n);
+    const uint16_t childAttr = node.isLeaf() ? kAttrLeaf : 0;
+    const bool isRoot = depth == 0;
+    // Pieces that get new pages: all of them for the root (its page stays the root), all but
+    // the first otherwise (the first stays in this page).
+    const size_t firstNew = isRoot ? 0 : 1;
+    std::vector<Node> pieces;
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        Node piece;
+        piece.attr = childAttr;
+        piece.entries.assign(std::make_move_iterator(node.entries.begin() + cuts[i]),
+                             std::make_move_iterator(node.entries.begin() + cuts[i + 1]));
+        piece.offset = i >= firstNew ? pager_.allocate(kPageSize) : node.offset;
+        pieces.push_back(std::move(piece));
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        pieces[i].left = i > 0 ? pieces[i - 1].offset : (isRoot ? kNone : node.left);
+        pieces[i].right =
+            i + 1 < pieces.size() ? pieces[i + 1].offset : (isRoot ? kNone : node.right);
+    }
+    // New pages first, then the right neighbour's back link, then this page: until the parent
+    // is written a reader that descends still finds every old entry where it was.
+    for (size_t i = firstNew; i < pieces.size(); ++i) pager_.writeNode(pieces[i], fmt_);
+    if (!isRoot && node.right != kNone) {
+        Node neighbour = *this->node(node.right);
+        neighbour.left = pieces.back().offset;
+        pager_.writeNode(neighbour, fmt_);
+    }
+    auto parentEntry = [](const Node& p) {
+        const Entry& last = p.entries.back();
+        return Entry{last.key, last.recno, p.offset};
+    };
+    if (isRoot) {
+        Node root;
+        root.offset = node.offset;
+        root.attr = kAttrRoot;
+        for (const Node& p : pieces) root.entries.push_back(parentEntry(p));
+        place(path, 0, std::move(root), false);
+        return;
+    }
+    pager_.writeNode(pieces[0], fmt_);
+    Node parent = *this->node(path[depth - 1].page);
+    const uint32_t slot = path[depth - 1].slot;
+    parent.entries[slot] = parentEntry(pieces[0]);
+    for (size_t i = 1; i < pieces.size(); ++i)
+        parent.entries.insert(parent.entries.begin() + slot + i, parentEntry(pieces[i]));
+    place(path, depth - 1, std::move(parent), appendHint);
+}
+
+void Tree::fixParent(Path& path, size_t depth, const Node& child) {
+    if (depth == 0 || child.entries.empty()) return;
+    auto parent = node(path[depth - 1].page);
+    const uint32_t slot = path[depth - 1].slot;
+    const Entry& last = child.entries.back();
+    if (slot >= parent->entries.size()) pager_.corrupt("tree path lost its parent entry");
+    const Entry& cur = parent->entries[slot];
+    if (cur.key == last.key && cur.recno == last.recno && cur.child == child.offset) return;
+    Node copy = *parent;
+    copy.entries[slot] = Entry{last.key, last.recno, child.offset};
+    pager_.writeNode(copy, fmt_);
+    fixParent(path, depth - 1, copy);
+}
+
+bool Tree::remove(std::string_view key, uint32_t recno) {
+    Path path =
+        descend([&](const Entry& e) { return compareEntry(e.key, e.recno, key, recno) < 0; });
+    Node leaf = *node(path.back().page);
+    const uint32_t slot = path.back().slot;
+    if (!leaf.isLeaf() || slot >= leaf.entries.size() || leaf.entries[slot].key != key ||
+        leaf.entries[slot].recno != recno)
+        return false;
+    leaf.entries.erase(leaf.entries.begin() + slot);
+    removeFrom(path, path.size() - 1, std::move(leaf));
+    return true;
+}
+
+void Tree::removeFrom(Path& path, size_t depth, Node node) {
+    if (!node.entries.empty()) {
+        pager_.writeNode(node, fmt_);
+        fixParent(path, depth, node);
+        return;
+    }
+    if (depth == 0) {  // the tree is empty: the root becomes an empty root leaf
+        node.attr = kAttrRoot | kAttrLeaf;
+        node.left = node.right = kNone;
+        pager_.writeNode(node, fmt_);
+        return;
+    }
+    // Unlink the emptied page from its level and drop it from the parent; the page itself is
+    // abandoned (never put on the free list).
+    if (node.left != kNone) {
+        Node l = *this->node(node.left);
+        l.right = node.right;
+        pager_.writeNode(l, fmt_);
+    }
+    if (node.right != kNone) {
+        Node r = *this->node(node.right);
+        r.left = node.left;
+        pager_.writeNode(r, fmt_);
+    }
+    Node parent = *this->node(path[depth - 1].page);
+    parent.entries.erase(parent.entries.begin() + path[depth - 1].slot);
+    removeFrom(path, depth - 1, std::move(parent));
+}
+
+std::vector<size_t> partition(bool leaf, const std::vector<Entry>& entries, const KeyFormat& fmt,
+                              bool appendHint) {
+    const size_t n = entries.size();
+    // Greedy: each piece as long as fits (fits is monotone in the piece's end).
+    std::vector<size_t> cuts;
+    for (size_t b = 0; b < n;) {
+        cuts.push_back(b);
+        size_t lo = b + 1, hi = n;  // b+1 always fits: one entry fits any node
+        while (lo < hi) {
+            size_t mid = (lo + hi + 1) / 2;
+            if (fits(leaf, entries, b, mid, fmt))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        b = lo;
+    }
+    if (cuts.size() != 2 || appendHint) return cuts;
+    // Two pieces: prefer the split nearest the middle where both halves fit.
+    for (size_t d = 0; d <= n / 2; ++d) {
+        for (size_t s : {n / 2 - d, n / 2 + d}) {
+            if (s == 0 || s >= n) continue;
+            if (fits(leaf, entries, 0, s, fmt) && fits(leaf, entries, s, n, fmt)) return {0, s};
+        }
+    }
+    return cuts;
+}
+
+}  // namespace zv::engine::cdx

@@ -1,0 +1,82 @@
+#pragma once
+// One B+tree of a CDX file (a tag, or the tag directory) in stored order: ascending by
+// (key bytes, record number). Internal to the CDX code.
+//
+// Tree shape we maintain (and check): every interior entry holds the greatest (key, recno) of
+// its child; every level is linked left to right by sibling pointers with -1 at both ends; all
+// leaves are at one depth; only the root may be empty (an empty root is a leaf). The root page
+// never moves: a root split moves the root's entries into new children and rewrites the root
+// page in place, so a single page write publishes the new level.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/engine/cdx_pager.h"
+
+namespace zv::engine::cdx {
+
+// A place between entries: `slot` may equal the leaf's size (after its last entry).
+struct Pos {
+    uint32_t page = 0;
+    uint32_t slot = 0;
+};
+
+class Tree {
+  public:
+    Tree(Pager& pager, uint32_t headerOffset, KeyFormat fmt)
+        : pager_(pager), headerOffset_(headerOffset), fmt_(fmt) {}
+
+    const KeyFormat& format() const { return fmt_; }
+    void setFormat(KeyFormat fmt) { fmt_ = fmt; }
+    uint32_t headerOffset() const { return headerOffset_; }
+    uint32_t root();
+
+    // Position of the first entry for which `before` is false (`before` must be true for a
+    // prefix of the stored order and false after it). May be an end-of-leaf place.
+    Pos search(const std::function<bool(const Entry&)>& before);
+    Pos lowerBound(std::string_view key, uint32_t recno);
+    // Moves an end-of-leaf place to the next real entry; false when there is none.
+    bool settle(Pos& pos);
+    bool first(Pos& pos);
+    bool last(Pos& pos);
+    // One entry forward / back in stored order from a real entry; false at the ends.
+    bool step(Pos& pos, bool forward);
+    // The entry at a real position.
+    Entry entryAt(const Pos& pos);
+
+    // False when (key, recno) is already present, or with `unique` when the key is.
+    bool insert(std::string_view key, uint32_t recno, bool unique);
+    bool remove(std::string_view key, uint32_t recno);
+    uint64_t count();
+
+    // Writes a new tree of `entries` (sorted, distinct) at the end of the file; returns the
+    // root offset.
+    static uint32_t build(Pager& pager, const KeyFormat& fmt, const std::vector<Entry>& entries);
+
+  private:
+    struct Step {
+        uint32_t page;
+        uint32_t slot;
+    };
+    using Path = std::vector<Step>;
+    Path descend(const std::function<bool(const Entry&)>& before);
+    void place(Path& path, size_t depth, Node node, bool appendHint);
+    void fixParent(Path& path, size_t depth, const Node& node);
+    void removeFrom(Path& path, size_t depth, Node node);
+    std::shared_ptr<const Node> node(uint32_t offset) { return pager_.node(offset, fmt_); }
+
+    Pager& pager_;
+    uint32_t headerOffset_;
+    KeyFormat fmt_;
+    uint32_t root_ = 0;
+    uint64_t rootDropCount_ = ~0ull;
+};
+
+// Splits entries[0, n) into consecutive pieces that each fit one node; returns the start of
+// every piece. Two pieces are balanced unless `appendHint` (then the first is filled).
+std::vector<size_t> partition(bool leaf, const std::vector<Entry>& entries, const KeyFormat& fmt,
+                              bool appendHint);
+
+}  // namespace zv::engine::cdx
