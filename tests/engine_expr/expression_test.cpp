@@ -137,5 +137,113 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"PADC('ab', 5, '.')", T(".ab..")}, Case{"PADR(NAMA, 0)", T("")},
                       Case{"DESCEND('AZ')", T("\xBF\xA6")}, Case{"DESCEND('a ')", T("\x9F\xE0")}));
 
+int64_t jdn(int y, int m, int d) {
+    return rt::Date::fromYmd(y, m, d).julian();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherFunctions, Evaluates,
+    ::testing::Values(
+        Case{"DTOS(TANGGAL)", T("20240707")}, Case{"DTOS(KOSONG)", T("        ")},
+        Case{"YEAR(TANGGAL)", N(2024)}, Case{"MONTH(TANGGAL)", N(7)}, Case{"DAY(TANGGAL)", N(7)},
+        Case{"YEAR(KOSONG)", N(0)}, Case{"VAL('12.50')", N(12.5, 2)},
+        Case{"VAL('  -12.50abc')", N(-12.5, 5)},  // decimals: everything after the point
+        Case{"VAL('abc')", N(0)}, Case{"VAL(' 7')", N(7)}, Case{"VAL('1.2.3')", N(1.2, 3)},
+        Case{"IIF(POSTED, 'y', 'n')", T("y")}, Case{"IF(NO > 50, 1, 2)", N(2)},
+        Case{"IIF(.F., TANGGAL, KOSONG)", Value::date(rt::Date())}, Case{"EMPTY(KOSONG)", L(true)},
+        Case{"EMPTY(NAMA)", L(false)}, Case{"EMPTY(' \t\r\n')", L(true)}, Case{"EMPTY(0)", L(true)},
+        Case{"EMPTY(HARGA)", L(false)}, Case{"EMPTY(POSTED)", L(false)},
+        Case{"DELETED()", L(false)}, Case{"RECNO()", N(17)}, Case{"DESCEND(NO)", N(-42)},
+        Case{"DESCEND(TANGGAL)", N(5231808.0 - jdn(2024, 7, 7))},
+        Case{"DESCEND(KOSONG)", N(5231808)}, Case{"DESCEND(POSTED)", L(false)},
+        Case{"ALLT(PAD)", T("x y")}, Case{"STRZ(NO, 4)", T("0042")}, Case{"DESC(.F.)", L(true)},
+        Case{"Upper( KODE )", T("AB    ")}, Case{"dtos(tanggal)+str(no,3)", T("20240707 42")}));
+
+TEST(ExpressionRecord, DeletedFlagAndRecordNumberComeFromTheContext) {
+    auto e =
+        Expression::compile("IIF(DELETED(), 'D', 'L') + STR(RECNO(), 4)", sampleFields(), nullptr);
+    ASSERT_TRUE(e);
+    testing::MapRecord r = sampleRecord();
+    r.isDeleted = true;
+    r.number = 1234;
+    EXPECT_EQ(e->evaluate(r), T("D1234"));
+    r.isDeleted = false;
+    r.number = 5;
+    EXPECT_EQ(e->evaluate(r), T("L   5"));
+}
+
+TEST(ExpressionRecord, ContextThatBreaksTheFieldContractRaises) {
+    auto e = Expression::compile("UPPER(NAMA)", sampleFields(), nullptr);
+    ASSERT_TRUE(e);
+    testing::MapRecord missing = sampleRecord();
+    missing.values.erase("NAMA");
+    EXPECT_THROW(e->evaluate(missing), rt::RuntimeError);
+    testing::MapRecord wrongType = sampleRecord();
+    wrongType.values["NAMA"] = Value::integer(3);
+    EXPECT_THROW(e->evaluate(wrongType), rt::RuntimeError);
+}
+
+TEST(ExpressionRecord, ZeroDivisorRaises) {
+    auto e = Expression::compile("STR(NO / (NO - 42), 10)", sampleFields(), nullptr);
+    ASSERT_TRUE(e);
+    try {
+        e->evaluate(sampleRecord());
+        FAIL() << "no error";
+    } catch (const rt::RuntimeError& x) {
+        EXPECT_EQ(x.record().genCode, rt::GenCode::ZeroDiv);
+    }
+}
+
+// What the table engine learns at compile time: type, key length, whether the length can vary,
+// and the fields a key depends on.
+struct Meta {
+    const char* text;
+    char type;
+    int length;
+    bool fixed;
+    std::vector<std::string> fields;
+};
+void PrintTo(const Meta& m, std::ostream* os) {
+    *os << m.text;
+}
+
+class Describes : public ::testing::TestWithParam<Meta> {};
+
+TEST_P(Describes, ResultTypeLengthAndFields) {
+    const Meta& m = GetParam();
+    std::string error;
+    auto e = Expression::compile(m.text, sampleFields(), &error);
+    ASSERT_TRUE(e) << error;
+    EXPECT_EQ(e->text(), m.text);
+    EXPECT_EQ(e->resultType(), m.type);
+    EXPECT_EQ(e->resultLength(), m.length);
+    if (m.type == 'C') {
+        EXPECT_EQ(e->lengthFixed(), m.fixed);
+    }
+    EXPECT_EQ(e->fieldsUsed(), m.fields);
+    if (m.type == 'C' && m.fixed) {
+        EXPECT_EQ(int(e->evaluate(sampleRecord()).asText().size()), m.length);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Describes,
+    ::testing::Values(
+        Meta{"StrZero( NO, 7 ) + Str( Year( TANGGAL ), 4 )", 'C', 11, true, {"NO", "TANGGAL"}},
+        Meta{"UPPER(NAMA) + DTOS(TANGGAL)", 'C', 18, true, {"NAMA", "TANGGAL"}},
+        Meta{"TRIM(NAMA) + KODE", 'C', 6, false, {"NAMA", "KODE"}},
+        Meta{"IIF(POSTED, NAMA, KODE)", 'C', 6, false, {"POSTED", "NAMA", "KODE"}},
+        Meta{"LEFT(NAMA, 4)", 'C', 4, true, {"NAMA"}},
+        Meta{"SUBSTR(NAMA, 3)", 'C', 8, true, {"NAMA"}},
+        Meta{"RIGHT(KODE, 9)", 'C', 6, true, {"KODE"}},
+        Meta{"PADR(TRIM(NAMA), 12)", 'C', 12, true, {"NAMA"}},
+        Meta{"STR(NO)", 'C', 7, true, {"NO"}}, Meta{"STR(HARGA, 8, 2)", 'C', 8, true, {"HARGA"}},
+        Meta{"STR(QTY)", 'C', 10, true, {"QTY"}}, Meta{"DESCEND(KODE)", 'C', 6, true, {"KODE"}},
+        Meta{"'ab' + 'cd'", 'C', 4, true, {}}, Meta{"NO + NO", 'N', 8, true, {"NO"}},
+        Meta{"field->nama = 'x'", 'L', 1, true, {"NAMA"}},
+        Meta{"TANGGAL", 'D', 8, true, {"TANGGAL"}},
+        Meta{"DESCEND(TANGGAL)", 'N', 8, true, {"TANGGAL"}},
+        Meta{"! DELETED()", 'L', 1, true, {}}));
+
 }  // namespace
 }  // namespace zv::engine

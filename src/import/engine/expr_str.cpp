@@ -1,26 +1,40 @@
 #include "import/engine/expr_str.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace zv::engine::expr {
 
 namespace {
 
-// |value| as decimal digits rounded half away from zero to `decimals` places. The value is
-// first taken to 16 significant digits, the precision the run-time formats with, so binary
-// noise below that (8.994999... for 8.995) does not decide the rounding.
+// |value| as decimal digits rounded half away from zero to `decimals` places. The rounding
+// works on the shortest decimal text that reads back as the same double (at most 17 digits),
+// i.e. the number as it was written: 8.995 rounds to 9.00 although its binary value is
+// 8.99499999... This is what the run-time's own correction for such values achieves.
 // Returns the digits of the integer part (no leading zeros, at least "0") and of the fraction.
 void decimalDigits(double magnitude, int decimals, std::string& intPart, std::string& fraction) {
+    if (magnitude < 9e15 && magnitude == std::trunc(magnitude)) {  // whole: exact and quick
+        intPart = std::to_string(static_cast<uint64_t>(magnitude));
+        fraction.assign(decimals, '0');
+        return;
+    }
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15e", magnitude);
-    // buf: d.ddddddddddddddde[+-]xx
+    int precision = 15;
+    for (; precision < 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*e", precision - 1, magnitude);
+        if (std::strtod(buf, nullptr) == magnitude) break;
+    }
+    if (precision == 17) std::snprintf(buf, sizeof buf, "%.*e", precision - 1, magnitude);
+    // buf: d.ddd...e[+-]xx
     std::string digits;
-    digits.reserve(16);
+    digits.reserve(17);
     digits += buf[0];
-    digits.append(buf + 2, 15);
-    int exp10 = std::atoi(buf + 18);
+    const char* e = std::strchr(buf, 'e');
+    digits.append(buf + 2, static_cast<size_t>(e - (buf + 2)));
+    int exp10 = std::atoi(e + 1);
     int point = exp10 + 1;  // digits before the decimal point
     int keep = point + decimals;
     if (keep < 0) {
