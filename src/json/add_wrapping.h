@@ -1,0 +1,18 @@
+#pragma once
+// The wrapping rule of the containers' ADD (internal to the json library).
+//
+// A text loses its leading and trailing spaces (spaces only, as the run-time's AllTrim), then
+// every backslash becomes the six characters \u005C, so the stored text carries the JSON escape
+// for it; other Values become a node through JSONVALUE's dispatch.
+#include <string>
+
+#include "json/json_value.h"
+
+namespace zv::json::detail {
+
+NodeRef wrapText(std::string text);
+NodeRef wrapValue(const rt::Value& value);
+// The ADD form of an object reference: JSONOBJECT / JSONARRAY nodes, null for other classes.
+NodeRef wrapObject(rt::ObjectRef object);
+
+}  // namespace zv::json::detail

@@ -1,0 +1,51 @@
+#include "json/json_array.h"
+
+#include "json/add_wrapping.h"
+
+namespace zv::json {
+
+bool JSONARRAY::CLEAR() {
+    items_ = {};
+    return true;
+}
+
+NodeRef JSONARRAY::ADD(const rt::Value& value) {
+    return items_.emplace_back(detail::wrapValue(value));
+}
+NodeRef JSONARRAY::ADD(std::string_view text) {
+    return items_.emplace_back(detail::wrapText(std::string(text)));
+}
+NodeRef JSONARRAY::ADD(NodeRef node) {
+    if (!node) node = std::make_shared<JSONVALUE>();
+    return items_.emplace_back(std::move(node));
+}
+NodeRef JSONARRAY::ADD(rt::ObjectRef object) {
+    return items_.emplace_back(detail::wrapObject(std::move(object)));
+}
+
+NodeRef JSONARRAY::GETJSON(uint32_t index) const {
+    return index >= 1 && index <= items_.size() ? items_[index - 1] : nullptr;
+}
+
+const JSONVALUE* JSONARRAY::at(uint32_t index) const {
+    return index >= 1 && index <= items_.size() ? items_[index - 1].get() : nullptr;
+}
+
+NodeRef JSONARRAY::SETJSON(uint32_t index, NodeRef node) {
+    if (index < 1 || index > items_.size()) return nullptr;
+    if (!node) node = std::make_shared<JSONVALUE>();
+    return items_[index - 1] = std::move(node);
+}
+
+NodeRef JSONARRAY::SETJSON(uint32_t index, rt::ObjectRef object) {
+    if (index < 1 || index > items_.size()) return nullptr;
+    return items_[index - 1] = detail::wrapObject(std::move(object));
+}
+
+bool JSONARRAY::REMOVE(uint32_t index) {
+    if (index < 1 || index > items_.size()) return false;
+    items_.erase(items_.begin() + (index - 1));
+    return true;
+}
+
+}  // namespace zv::json

@@ -1,0 +1,42 @@
+#pragma once
+// JSONARRAY: an ordered list of JSONVALUE nodes, 1-based. ADD wraps as JSONOBJECT::ADD does.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "json/json_value.h"
+#include "runtime/value.h"
+
+namespace zv::json {
+
+class JSONARRAY : public rt::Object {
+  public:
+    JSONARRAY() = default;
+    const char* className() const override { return "JSONARRAY"; }
+
+    uint32_t SIZE() const { return static_cast<uint32_t>(items_.size()); }
+    bool CLEAR();
+    void reserve(size_t items) { items_.reserve(items); }
+
+    NodeRef ADD(const rt::Value& value);
+    NodeRef ADD(std::string_view text);
+    NodeRef ADD(const char* text) { return ADD(std::string_view(text)); }
+    NodeRef ADD(NodeRef node);
+    NodeRef ADD(rt::ObjectRef object);
+
+    // ADD for a node that is not needed back (the parser's path: no extra reference).
+    void append(NodeRef node) { items_.push_back(std::move(node)); }
+
+    // The node at `index` (1-based); an empty reference when out of range.
+    NodeRef GETJSON(uint32_t index) const;
+    const JSONVALUE* at(uint32_t index) const;  // the same, without a new reference
+    // Replaces an existing item; out of range nothing changes and the result is empty.
+    NodeRef SETJSON(uint32_t index, NodeRef node);
+    NodeRef SETJSON(uint32_t index, rt::ObjectRef object);
+    bool REMOVE(uint32_t index);
+
+  private:
+    std::vector<NodeRef> items_;
+};
+
+}  // namespace zv::json

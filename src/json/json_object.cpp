@@ -1,0 +1,163 @@
+#include "json/json_object.h"
+
+#include <cmath>
+
+#include "json/add_wrapping.h"
+#include "json/ascan_exact.h"
+#include "json/json_array.h"
+
+namespace zv::json {
+
+bool JSONOBJECT::CLEAR() {
+    keys_ = {};
+    values_ = {};
+    return true;
+}
+
+void JSONOBJECT::reserve(size_t members) {
+    keys_.reserve(members);
+    values_.reserve(members);
+}
+
+namespace {
+NodeRef appendReturning(JSONOBJECT& object, std::string key, NodeRef node) {
+    object.append(std::move(key), node);
+    return node;
+}
+}  // namespace
+
+NodeRef JSONOBJECT::ADD(std::string key, const rt::Value& value) {
+    return appendReturning(*this, std::move(key), detail::wrapValue(value));
+}
+NodeRef JSONOBJECT::ADD(std::string key, std::string_view text) {
+    return appendReturning(*this, std::move(key), detail::wrapText(std::string(text)));
+}
+NodeRef JSONOBJECT::ADD(std::string key, NodeRef node) {
+    if (!node) node = std::make_shared<JSONVALUE>();
+    return appendReturning(*this, std::move(key), std::move(node));
+}
+NodeRef JSONOBJECT::ADD(std::string key, rt::ObjectRef object) {
+    return appendReturning(*this, std::move(key), detail::wrapObject(std::move(object)));
+}
+
+void JSONOBJECT::ADDARRAY(const std::vector<std::string>& keys,
+                          const std::vector<rt::Value>& values) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i < values.size())
+            ADD(keys[i], values[i]);
+        else
+            ADD(keys[i], rt::Value::object(nullptr));
+    }
+}
+
+std::vector<NodeRef> JSONOBJECT::ALLVALUESFORKEY(std::string_view key) const {
+    std::vector<NodeRef> found;
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i] == key) found.push_back(values_[i]);
+    return found;
+}
+
+bool JSONOBJECT::REMOVE(std::string_view key) {
+    size_t pos = ASCANEXACT(keys_, key);
+    if (pos == 0) return false;
+    keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(pos - 1));
+    values_.erase(values_.begin() + static_cast<ptrdiff_t>(pos - 1));
+    return true;
+}
+
+size_t JSONOBJECT::indexOf(const MemberKey& key) const {
+    if (key.isText()) {
+        size_t pos = ASCANEXACT(keys_, key.text());
+        return pos == 0 ? keys_.size() : pos - 1;
+    }
+    if (key.isPosition() && key.position() >= 1 &&
+        key.position() <= static_cast<int64_t>(keys_.size()))
+        return static_cast<size_t>(key.position() - 1);
+    return keys_.size();
+}
+
+NodeRef JSONOBJECT::GETJSONVALUE(const MemberKey& key) const {
+    size_t i = indexOf(key);
+    return i < values_.size() ? values_[i] : nullptr;
+}
+
+const JSONVALUE* JSONOBJECT::find(const MemberKey& key) const {
+    size_t i = indexOf(key);
+    return i < values_.size() ? values_[i].get() : nullptr;
+}
+
+rt::Value JSONOBJECT::GETUSUAL(const MemberKey& key) const {
+    const JSONVALUE* v = find(key);
+    return v ? v->VALASUSUAL() : rt::Value::object(nullptr);
+}
+std::string JSONOBJECT::GETSTRING(const MemberKey& key) const {
+    const JSONVALUE* v = find(key);
+    return v ? v->VALASSTRING() : std::string();
+}
+uint8_t JSONOBJECT::GETBYTE(const MemberKey& key) const {
+    const JSONVALUE* v = find(key);
+    return v ? v->VALASBYTE() : 0;
+}
+int32_t JSONOBJECT::GETLONGINT(const MemberKey& key) const {
+    return GETLONGINTDEFVALUE(key, 0);
+}
+int32_t JSONOBJECT::GETLONGINTDEFVALUE(const MemberKey& key, int32_t def) const {
+    const JSONVALUE* v = find(key);
+    return v ? v->VALASLONGINT() : def;
+}
+uint16_t JSONOBJECT::GETWORD(const MemberKey& key) const {
+    return GETWORDDEFVALUE(key, 0);
+}
+uint16_t JSONOBJECT::GETWORDDEFVALUE(const MemberKey& key, uint16_t def) const {
+    const JSONVALUE* v = find(key);
+    return v ? static_cast<uint16_t>(static_cast<uint32_t>(v->VALASLONGINT()) & 0xFFFFu) : def;
+}
+uint16_t JSONOBJECT::GETWORDDEFVALUE2(const MemberKey& key, uint16_t def) const {
+    uint16_t w = GETWORD(key);
+    return w == 0 ? def : w;
+}
+uint32_t JSONOBJECT::GETDWORD(const MemberKey& key) const {
+    return GETDWORDDEFVALUE(key, 0);
+}
+uint32_t JSONOBJECT::GETDWORDDEFVALUE(const MemberKey& key, uint32_t def) const {
+    const JSONVALUE* v = find(key);
+    if (!v) return def;
+    if (v->JSONTYPE() == kJsonInteger) return static_cast<uint32_t>(v->VALASLONGINT());
+    // Unsigned ids above 2^31-1 arrive as floats (or texts); they fit the result as they are.
+    double r = std::round(v->VALASFLOAT());
+    if (r > INT32_MAX && r <= UINT32_MAX) return static_cast<uint32_t>(r);
+    return static_cast<uint32_t>(v->VALASLONGINT());
+}
+double JSONOBJECT::GETFLOAT(const MemberKey& key) const {
+    return GETFLOATDEFVALUE(key, 0.0);
+}
+double JSONOBJECT::GETFLOATDEFVALUE(const MemberKey& key, double def) const {
+    const JSONVALUE* v = find(key);
+    return v ? v->VALASFLOAT() : def;
+}
+bool JSONOBJECT::GETLOGIC(const MemberKey& key) const {
+    const JSONVALUE* v = find(key);
+    return v ? v->VALASLOGIC() : false;
+}
+bool JSONOBJECT::GETLOGICDEFTRUE(const MemberKey& key) const {
+    const JSONVALUE* v = find(key);
+    return v ? v->VALASLOGIC() : true;
+}
+rt::Date JSONOBJECT::GETDATE(const MemberKey& key) const {
+    const JSONVALUE* v = find(key);
+    return v ? v->VALASDATE() : rt::Date();
+}
+std::string JSONOBJECT::GETTIME(const MemberKey& key) const {
+    const JSONVALUE* v = find(key);
+    return v ? v->VALASTIME() : std::string();
+}
+std::shared_ptr<JSONOBJECT> JSONOBJECT::GETJSONOBJECT(const MemberKey& key) const {
+    const JSONVALUE* v = find(key);
+    return v ? v->VALASOBJECT() : nullptr;
+}
+std::shared_ptr<JSONARRAY> JSONOBJECT::GETJSONARRAY(const MemberKey& key) const {
+    const JSONVALUE* v = find(key);
+    return v ? v->VALASARRAY() : nullptr;
+}
+
+}  // namespace zv::json

@@ -1,0 +1,87 @@
+#include "json/json_parser.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "json/json_array.h"
+#include "json/json_object.h"
+#include "json/parse_document.h"
+
+namespace zv::json {
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+}  // namespace
+
+JSONPARSER::JSONPARSER() {
+    INITROOTJSON(false);
+    buf_.alloc();
+}
+
+void JSONPARSER::INITROOTJSON(bool array) {
+    root_ = std::make_shared<JSONVALUE>();
+    if (array)
+        root_->VALASARRAY(std::make_shared<JSONARRAY>());
+    else
+        root_->VALASOBJECT(std::make_shared<JSONOBJECT>());
+}
+
+const NodeRef& JSONPARSER::ROOTJSON(NodeRef node) {
+    if (node && (node->JSONTYPE() == kJsonObject || node->JSONTYPE() == kJsonArray))
+        root_ = std::move(node);
+    else
+        INITROOTJSON(false);
+    return root_;
+}
+
+bool JSONPARSER::LOADFROMSTRING(const std::string& text) {
+    static constexpr char kError[] = "ERROR";
+    if (text.size() >= 5) {
+        bool error = true;
+        for (size_t i = 0; i < 5 && error; ++i) {
+            char c = text[i];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            error = c == kError[i];
+        }
+        if (error) {
+            CERRMSG = text;
+            return false;
+        }
+    }
+    return LOADFROMMEMORY(text.data(), text.size());
+}
+
+bool JSONPARSER::LOADFROMMEMORY(const void* block, size_t size) {
+    buf_.setUsed(0);
+    if (size > buf_.capacity()) buf_.expand(size);
+    if (size) std::memcpy(buf_.data(), block, size);
+    buf_.setUsed(static_cast<uint32_t>(size));
+    return PARSE();
+}
+
+bool JSONPARSER::LOADFROMFILE(const std::string& fileName) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
+    File f(std::fopen(fileName.c_str(), "rb"));
+    if (!f) return false;
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
+    long size = std::ftell(f.get());
+    if (size <= 0 || static_cast<unsigned long>(size) > UINT32_MAX) return false;
+    std::rewind(f.get());
+    auto block = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+    if (std::fread(block.get(), 1, static_cast<size_t>(size), f.get()) != static_cast<size_t>(size))
+        return false;
+    f.reset();
+    return LOADFROMMEMORY(block.get(), static_cast<size_t>(size));
+}
+
+bool JSONPARSER::PARSE() {
+    ok_ = detail::parseDocument(buffer(), root_, CERRMSG);
+    return ok_;
+}
+
+}  // namespace zv::json

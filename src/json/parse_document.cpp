@@ -1,0 +1,399 @@
+#include "json/parse_document.h"
+
+#include <cstring>
+
+#include "json/add_wrapping.h"
+#include "json/json_array.h"
+#include "json/json_object.h"
+#include "json/json_parser.h"
+#include "json/number_text.h"
+
+namespace zv::json::detail {
+
+namespace {
+
+// Bytes that end a bare token: blanks (0x00-0x20) and , } ] :
+struct TokenStops {
+    bool stop[256] = {};
+    constexpr TokenStops() {
+        for (int i = 0; i <= 0x20; ++i) stop[i] = true;
+        stop[static_cast<unsigned char>(',')] = true;
+        stop[static_cast<unsigned char>('}')] = true;
+        stop[static_cast<unsigned char>(']')] = true;
+        stop[static_cast<unsigned char>(':')] = true;
+    }
+};
+constexpr TokenStops kTokenStops;
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+NodeRef containerNode(rt::ObjectRef container, bool array) {
+    auto node = std::make_shared<JSONVALUE>();
+    if (array)
+        node->VALASARRAY(std::move(container));
+    else
+        node->VALASOBJECT(std::move(container));
+    return node;
+}
+
+class ParseRun {
+  public:
+    ParseRun(std::string_view text, std::string& error)
+        : p_(text.data()), n_(static_cast<uint32_t>(text.size())), error_(error) {}
+
+    bool run(NodeRef& root);
+    uint32_t object(uint32_t offset, JSONOBJECT& object) { return parseObject(offset, object); }
+    uint32_t array(uint32_t offset, JSONARRAY& array) { return parseArray(offset, array); }
+    uint32_t string(uint32_t offset, std::string& out);
+
+  private:
+    void fail(const char* label, std::string_view message, uint32_t position);
+    uint32_t skipBlanks(uint32_t o) const {
+        while (o < n_ && static_cast<unsigned char>(p_[o]) <= 0x20) ++o;
+        return o;
+    }
+    bool enter(const char* label, uint32_t position);
+    uint32_t parseObject(uint32_t offset, JSONOBJECT& object);
+    uint32_t parseArray(uint32_t offset, JSONARRAY& array);
+    // Returns the offset after the closing quote; on a missing closing quote `out` is empty,
+    // `closed` false and the result the used length.
+    uint32_t parseString(uint32_t offset, std::string& out, bool& closed) const;
+    uint32_t tokenEnd(uint32_t o) const {
+        while (o < n_ && !kTokenStops.stop[static_cast<unsigned char>(p_[o])]) ++o;
+        return o;
+    }
+    static NodeRef simpleValue(std::string_view token);
+
+    const char* p_;
+    uint32_t n_;
+    std::string& error_;
+    bool ok_ = true;
+    uint32_t depth_ = 0;
+};
+
+void ParseRun::fail(const char* label, std::string_view message, uint32_t position) {
+    ok_ = false;
+    error_ = "JSONParser:";
+    error_ += label;
+    error_ += " - Error: ";
+    error_ += message;
+    error_ += ". Position = " + std::to_string(position) + "/" + std::to_string(n_);
+}
+
+bool ParseRun::enter(const char* label, uint32_t position) {
+    if (++depth_ <= JSONPARSER::kMaxDepth) return true;
+    fail(label, "Nesting deeper than " + std::to_string(JSONPARSER::kMaxDepth) + " levels",
+         position);
+    return false;
+}
+
+bool ParseRun::run(NodeRef& root) {
+    root = std::make_shared<JSONVALUE>();
+    uint32_t o = 0;
+    char open = 0;
+    if (n_ == 0) {
+        fail("Parse()", "Empty buffer", 0);
+    } else {
+        o = skipBlanks(0);
+        if (o >= n_)
+            fail("Parse()", "No JSON object/array found", o);
+        else if (p_[o] != '{' && p_[o] != '[')
+            fail("Parse()", "Expected '{' or '['", o);
+        else
+            open = p_[o];
+    }
+    if (open == '[') {
+        auto array = std::make_shared<JSONARRAY>();
+        root->VALASARRAY(array);
+        parseArray(o, *array);
+    } else {
+        auto object = std::make_shared<JSONOBJECT>();
+        root->VALASOBJECT(object);
+        if (ok_) parseObject(o, *object);
+    }
+    return ok_;
+}
+
+uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
+    const void* brace = offset < n_ ? std::memchr(p_ + offset, '{', n_ - offset) : nullptr;
+    if (!brace) {
+        fail("ParseObject()", "Could not find starting '{'", offset);
+        return n_;
+    }
+    uint32_t o = static_cast<uint32_t>(static_cast<const char*>(brace) - p_);
+    if (!enter("ParseObject()", o)) return n_;
+    ++o;
+    bool first = true;
+    while (ok_) {
+        const uint32_t memberStart = o;
+        o = skipBlanks(o);
+        if (o >= n_) {
+            fail("ParseObject()", "Nothing there", memberStart);
+            break;
+        }
+        if (p_[o] == '}') {
+            ++o;
+            if (!first) fail("ParseObject()", "End of object '}' not allowed", o - 1);
+            break;
+        }
+        if (p_[o] != '"') {
+            fail("ParseObject()", "Expected a key - string enclosed by double quotes", o);
+            break;
+        }
+        std::string key;
+        bool closed = false;
+        o = parseString(o, key, closed);
+        if (!closed || key.empty()) {
+            fail("ParseObject()", "Empty key", o);
+            break;
+        }
+        o = skipBlanks(o);
+        if (o >= n_ || p_[o] != ':') {
+            fail("ParseObject()", "No colon ':' found for key '" + key + "'", o);
+            break;
+        }
+        o = skipBlanks(o + 1);
+        const char c = o < n_ ? p_[o] : 0;
+        if (c == '"') {
+            std::string text;
+            const uint32_t quote = o;
+            o = parseString(o, text, closed);
+            object.append(std::move(key), wrapText(std::move(text)));
+            if (!closed) fail("ParseString()", "No closing double quote found", quote);
+        } else if (c == '{') {
+            auto child = std::make_shared<JSONOBJECT>();
+            object.append(std::move(key), containerNode(child, false));
+            o = parseObject(o, *child);
+        } else if (c == '[') {
+            auto child = std::make_shared<JSONARRAY>();
+            object.append(std::move(key), containerNode(child, true));
+            o = parseArray(o, *child);
+        } else {
+            const uint32_t tokenStart = o;
+            o = tokenEnd(o);
+            std::string_view token(p_ + tokenStart, o - tokenStart);
+            if (NodeRef node = simpleValue(token)) {
+                object.append(std::move(key), std::move(node));
+            } else {
+                fail("ParseObject()",
+                     "Invalid value = '" + std::string(token) + "' for key = '" + key + "'",
+                     tokenStart);
+                break;
+            }
+        }
+        if (!ok_) break;
+        o = skipBlanks(o);
+        if (o < n_ && p_[o] == ',') {
+            ++o;
+            first = false;
+        } else if (o < n_ && p_[o] == '}') {
+            ++o;
+            break;
+        } else {
+            fail("ParseObject()",
+                 "Expected ',' or '}' after key = '" + object.ALLKEYS().back() + "'", o);
+        }
+    }
+    --depth_;
+    return o;
+}
+
+uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
+    const void* bracket = offset < n_ ? std::memchr(p_ + offset, '[', n_ - offset) : nullptr;
+    if (!bracket) {
+        fail("ParseArray()", "Could not find starting '['", offset);
+        return n_;
+    }
+    uint32_t o = static_cast<uint32_t>(static_cast<const char*>(bracket) - p_);
+    if (!enter("ParseArray()", o)) return n_;
+    ++o;
+    bool first = true;
+    while (ok_) {
+        const uint32_t itemStart = o;
+        o = skipBlanks(o);
+        if (o >= n_) {
+            fail("ParseArray()", "Nothing there", itemStart);
+            break;
+        }
+        const char c = p_[o];
+        if (c == ']') {
+            ++o;
+            if (!first) fail("ParseArray()", "End of array ']' not allowed", o - 1);
+            break;
+        }
+        if (c == '"') {
+            std::string text;
+            bool closed = false;
+            const uint32_t quote = o;
+            o = parseString(o, text, closed);
+            array.append(wrapText(std::move(text)));
+            if (!closed) fail("ParseString()", "No closing double quote found", quote);
+        } else if (c == '{') {
+            auto child = std::make_shared<JSONOBJECT>();
+            array.append(containerNode(child, false));
+            o = parseObject(o, *child);
+        } else if (c == '[') {
+            auto child = std::make_shared<JSONARRAY>();
+            array.append(containerNode(child, true));
+            o = parseArray(o, *child);
+        } else {
+            const uint32_t tokenStart = o;
+            o = tokenEnd(o);
+            std::string_view token(p_ + tokenStart, o - tokenStart);
+            if (NodeRef node = simpleValue(token)) {
+                array.append(std::move(node));
+            } else {
+                fail("ParseArray()", "Invalid value = '" + std::string(token) + "'", tokenStart);
+                break;
+            }
+        }
+        if (!ok_) break;
+        o = skipBlanks(o);
+        if (o < n_ && p_[o] == ',') {
+            ++o;
+            first = false;
+        } else if (o < n_ && p_[o] == ']') {
+            ++o;
+            break;
+        } else {
+            fail("ParseArray()", "Expected ',' or ']'", o);
+        }
+    }
+    --depth_;
+    return o;
+}
+
+uint32_t ParseRun::string(uint32_t offset, std::string& out) {
+    out.clear();
+    if (offset >= n_ || !std::memchr(p_ + offset, '"', n_ - offset)) {
+        fail("ParseString()", "No opening double quote found", offset);
+        return n_;
+    }
+    bool closed = false;
+    uint32_t o = parseString(offset, out, closed);
+    if (!closed) fail("ParseString()", "No closing double quote found", offset);
+    return o;
+}
+
+uint32_t ParseRun::parseString(uint32_t offset, std::string& out, bool& closed) const {
+    out.clear();
+    closed = false;
+    uint32_t o = offset + 1;  // callers stand on the opening quote
+    // Runs without escapes are copied whole; the closing quote is found with a byte search.
+    for (;;) {
+        const char* quote =
+            o < n_ ? static_cast<const char*>(std::memchr(p_ + o, '"', n_ - o)) : nullptr;
+        if (!quote) break;
+        const uint32_t q = static_cast<uint32_t>(quote - p_);
+        const char* slash = static_cast<const char*>(std::memchr(p_ + o, '\\', q - o));
+        if (!slash) {
+            out.append(p_ + o, q - o);
+            closed = true;
+            return q + 1;
+        }
+        uint32_t s = static_cast<uint32_t>(slash - p_);
+        out.append(p_ + o, s - o);
+        // The escape may swallow the quote found above; each one is decoded, then the search
+        // starts again after it.
+        if (s + 1 >= n_) break;
+        const char e = p_[s + 1];
+        o = s + 2;
+        switch (e) {
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case '"':
+            case '\\':
+            case '/':
+                out += e;
+                break;
+            case 'u': {
+                if (n_ - o < 4) {
+                    o = n_;
+                    break;
+                }
+                // Hex digits from the start of the four bytes, up to the first non-digit.
+                unsigned v = 0;
+                for (uint32_t k = 0; k < 4; ++k) {
+                    int d = hexValue(p_[o + k]);
+                    if (d < 0) break;
+                    v = v * 16 + static_cast<unsigned>(d);
+                }
+                out += v < 256 ? static_cast<char>(v) : ' ';
+                o += 4;
+                break;
+            }
+            default:
+                out += ' ';
+                break;
+        }
+        if (o >= n_) break;
+    }
+    out.clear();
+    return n_;
+}
+
+NodeRef ParseRun::simpleValue(std::string_view token) {
+    if (token == "null") return std::make_shared<JSONVALUE>();
+    if (token == "true" || token == "false") {
+        auto node = std::make_shared<JSONVALUE>();
+        node->VALASLOGIC(token[0] == 't');
+        return node;
+    }
+    if (token.empty() || !((token[0] >= '0' && token[0] <= '9') || token[0] == '-')) return nullptr;
+    const NumberText n = readNumber(token);
+    if (n.overflow) return nullptr;
+    auto node = std::make_shared<JSONVALUE>();
+    const bool floatToken = !n.hex && token.find_first_of(".eE") != std::string_view::npos;
+    if (floatToken)
+        node->VALASFLOAT(n.value, n.decimals);
+    else if (n.value >= INT32_MIN && n.value <= INT32_MAX)
+        node->VALASLONGINT(static_cast<int32_t>(n.value));
+    else
+        node->VALASFLOAT(n.value, 0);
+    return node;
+}
+
+}  // namespace
+
+bool parseDocument(std::string_view text, NodeRef& root, std::string& error) {
+    error.clear();
+    return ParseRun(text, error).run(root);
+}
+
+uint32_t parseObjectAt(std::string_view text, uint32_t offset, JSONOBJECT& object,
+                       std::string& error) {
+    error.clear();
+    return ParseRun(text, error).object(offset, object);
+}
+
+uint32_t parseArrayAt(std::string_view text, uint32_t offset, JSONARRAY& array,
+                      std::string& error) {
+    error.clear();
+    return ParseRun(text, error).array(offset, array);
+}
+
+uint32_t parseStringAt(std::string_view text, uint32_t offset, std::string& out,
+                       std::string& error) {
+    error.clear();
+    return ParseRun(text, error).string(offset, out);
+}
+
+}  // namespace zv::json::detail

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "json/json_array.h"
+#include "json/json_object.h"
+#include "json/json_parser.h"
+#include "json/parse_document.h"
+#include "runtime/runtime_error.h"
+
+namespace zv::json {
+namespace {
+
+std::string compact(JSONPARSER& p) {
+    JSONPARSER w;
+    w.ROOTJSON(p.ROOTJSON());
+    return w.SAVETOSTRING(false);
+}
+
+TEST(JsonParser, ErrorMessagesWithPositions) {
+    const std::string deep513 = std::string(513, '[') + std::string(513, ']');
+    const std::string deepObject = [] {
+        std::string t;
+        for (int i = 0; i < 513; ++i) t += "{\"k\":";
+        return t + "1" + std::string(513, '}');
+    }();
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"", "Parse() - Error: Empty buffer. Position = 0/0"},
+        {"   ", "Parse() - Error: No JSON object/array found. Position = 3/3"},
+        {"x", "Parse() - Error: Expected '{' or '['. Position = 0/1"},
+        {" \"a\"", "Parse() - Error: Expected '{' or '['. Position = 1/4"},
+        {"{", "ParseObject() - Error: Nothing there. Position = 1/1"},
+        {"{\"a\":1,  ", "ParseObject() - Error: Nothing there. Position = 7/9"},
+        {"{\"a\":1,}", "ParseObject() - Error: End of object '}' not allowed. Position = 7/8"},
+        {"{\"\":1}", "ParseObject() - Error: Empty key. Position = 3/6"},
+        {"{\"abc", "ParseObject() - Error: Empty key. Position = 5/5"},
+        {"{\"a\" 1}", "ParseObject() - Error: No colon ':' found for key 'a'. Position = 5/7"},
+        {"{\"a\"", "ParseObject() - Error: No colon ':' found for key 'a'. Position = 4/4"},
+        {"{\"a\":tru}",
+         "ParseObject() - Error: Invalid value = 'tru' for key = 'a'. Position = 5/9"},
+        {"{\"a\":}", "ParseObject() - Error: Invalid value = '' for key = 'a'. Position = 5/6"},
+        {"{\"a\":+5}", "ParseObject() - Error: Invalid value = '+5' for key = 'a'. Position = 5/8"},
+        {"{\"a\":nullx}",
+         "ParseObject() - Error: Invalid value = 'nullx' for key = 'a'. Position = 5/11"},
+        {"{\"a\":1e999}",
+         "ParseObject() - Error: Invalid value = '1e999' for key = 'a'. Position = 5/11"},
+        {"{\"a\":1", "ParseObject() - Error: Expected ',' or '}' after key = 'a'. Position = 6/6"},
+        {"{\"a\":1 \"b\":2}",
+         "ParseObject() - Error: Expected ',' or '}' after key = 'a'. Position = 7/13"},
+        {"{\"a\":[1]]",
+         "ParseObject() - Error: Expected ',' or '}' after key = 'a'. Position = 8/9"},
+        {"{a:1}",
+         "ParseObject() - Error: Expected a key - string enclosed by double quotes. Position = "
+         "1/5"},
+        {"[", "ParseArray() - Error: Nothing there. Position = 1/1"},
+        {"[1,", "ParseArray() - Error: Nothing there. Position = 3/3"},
+        {"[1,]", "ParseArray() - Error: End of array ']' not allowed. Position = 3/4"},
+        {"[tru]", "ParseArray() - Error: Invalid value = 'tru'. Position = 1/5"},
+        {"[.5]", "ParseArray() - Error: Invalid value = '.5'. Position = 1/4"},
+        {"[True]", "ParseArray() - Error: Invalid value = 'True'. Position = 1/6"},
+        {"[1 2]", "ParseArray() - Error: Expected ',' or ']'. Position = 3/5"},
+        {"[1", "ParseArray() - Error: Expected ',' or ']'. Position = 2/2"},
+        {"{\"a\":\"xyz", "ParseString() - Error: No closing double quote found. Position = 5/9"},
+        {"[\"x\\", "ParseString() - Error: No closing double quote found. Position = 1/4"},
+        {"[\"\\u00", "ParseString() - Error: No closing double quote found. Position = 1/6"},
+        {deep513, "ParseArray() - Error: Nesting deeper than 512 levels. Position = 512/1026"},
+        {deepObject, "ParseObject() - Error: Nesting deeper than 512 levels. Position = 2560/3079"},
+    };
+    for (const auto& c : cases) {
+        JSONPARSER p;
+        EXPECT_FALSE(p.LOADFROMSTRING(c.text)) << c.text.substr(0, 40);
+        EXPECT_EQ(p.CERRMSG, "JSONParser:" + c.message) << c.text.substr(0, 40);
+        const int32_t type = p.ROOTJSON()->JSONTYPE();
+        EXPECT_TRUE(type == kJsonObject || type == kJsonArray);
+    }
+}
+
+// The single steps report the messages that a whole document can never reach, because the
+// document parser always starts them on their bracket or quote.
+TEST(JsonParser, StepMessagesAtAnOffset) {
+    std::string error;
+    JSONOBJECT o;
+    EXPECT_EQ(detail::parseObjectAt("  [1]", 2, o, error), 5u);
+    EXPECT_EQ(error,
+              "JSONParser:ParseObject() - Error: Could not find starting '{'. Position = 2/5");
+    JSONARRAY a;
+    EXPECT_EQ(detail::parseArrayAt("{}", 0, a, error), 2u);
+    EXPECT_EQ(error,
+              "JSONParser:ParseArray() - Error: Could not find starting '['. Position = 0/2");
+    std::string out;
+    EXPECT_EQ(detail::parseStringAt("abc", 1, out, error), 3u);
+    EXPECT_EQ(error,
+              "JSONParser:ParseString() - Error: No opening double quote found. Position = 1/3");
+    EXPECT_EQ(detail::parseStringAt("x\"ab\"y", 1, out, error), 5u);
+    EXPECT_EQ(out, "ab");
+    EXPECT_EQ(error, "");
+    // The object is searched from the offset on.
+    EXPECT_EQ(detail::parseObjectAt("xx{\"k\":1}", 0, o, error), 9u);
+    EXPECT_EQ(o.GETLONGINT("k"), 1);
+}
+
+TEST(JsonParser, AcceptedDialect) {
+    struct Case {
+        std::string text;
+        std::string compact;  // the tree written back compact
+    } cases[] = {
+        {"{}", "{}"},
+        {"[]", "[]"},
+        {" \t\r\n{ }", "{}"},
+        {std::string("\0{\0}", 4), "{}"},
+        {"{\"a\":1} trailing {garbage", "{\"a\":1}"},
+        {"[1][2]", "[1]"},
+        {"[null,true,false]", "[null,true,false]"},
+        {"[1.50,1e3,-7,007,12abc,0,-0,1.5e-3,0x1F]", "[1.50,1000,-7,7,12,0,0,0.0015,31]"},
+        {"[2147483647,-2147483648,3000000000]", "[2147483647,-2147483648,3000000000]"},
+        {"[-]", "[0]"},
+        {"{\" k \":\"  v  \"}", "{\" k \":\"v\"}"},
+        {"{\"a\":1,\"a\":2}", "{\"a\":1,\"a\":2}"},
+        {"[\"\\b\\f\\n\\r\\t\\\"\\/\"]", "[\"\\b\\f\\n\\r\\t\\\"/\"]"},
+        {"[\"a\\u00e9b\",\"a\\u20acb\",\"a\\xb\",\"\\u0041\\u004a\"]",
+         "[\"a\\u00E9b\",\"a b\",\"a b\",\"AJ\"]"},
+        {"[\"\\u12\\\"]\"]", "[\"\\u0012]\"]"},  // the four bytes after \u are consumed
+        {"[1\"x\"]", "[1]"},  // a bare token runs to a delimiter; the rule reads its number
+        {"{\"a\"\n:\n[\n{\n}\n]\n}", "{\"a\":[{}]}"},
+    };
+    for (const auto& c : cases) {
+        JSONPARSER p;
+        EXPECT_TRUE(p.LOADFROMSTRING(c.text)) << c.text << ": " << p.CERRMSG;
+        EXPECT_EQ(p.CERRMSG, "");
+        EXPECT_EQ(compact(p), c.compact) << c.text;
+    }
+}
+
+TEST(JsonParser, ValueKindsAndStoredText) {
+    JSONPARSER p;
+    ASSERT_TRUE(
+        p.LOADFROMSTRING("{\"f\":1.50,\"e\":1e3,\"i\":-7,\"z\":007,\"t\":12abc,\"big\":3000000000,"
+                         "\"s\":\"x\\\\y\",\"u\":\"\\u00e9\",\"n\":null}"));
+    auto o = p.ROOTJSON()->VALASOBJECT();
+    struct Case {
+        const char* key;
+        int32_t type;
+        std::string text;
+    } cases[] = {
+        {"f", kJsonFloat, "1.50"},       {"e", kJsonFloat, "1000"},
+        {"i", kJsonInteger, "-7"},       {"z", kJsonInteger, "7"},
+        {"t", kJsonInteger, "12"},       {"big", kJsonFloat, "3000000000"},
+        {"s", kJsonString, "x\\u005Cy"}, {"u", kJsonString, "\xE9"},
+        {"n", kJsonNull, "null"},
+    };
+    for (const auto& c : cases) {
+        auto node = o->GETJSONVALUE(c.key);
+        ASSERT_NE(node, nullptr) << c.key;
+        EXPECT_EQ(node->JSONTYPE(), c.type) << c.key;
+        EXPECT_EQ(node->VALASSTRING(), c.text) << c.key;
+    }
+    EXPECT_EQ(o->GETDWORD("big"), 3000000000u);
+}
+
+TEST(JsonParser, PartialTreeKeptAfterError) {
+    JSONPARSER p;
+    EXPECT_FALSE(p.LOADFROMSTRING("{\"a\":1,\"b\":[1,2,{\"c\":\"open"));
+    auto o = p.ROOTJSON()->VALASOBJECT();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->GETLONGINT("a"), 1);
+    auto b = o->GETJSONARRAY("b");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->SIZE(), 3u);
+    auto c = b->GETJSON(3)->VALASOBJECT();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GETSTRING("c"), "");  // the unterminated string is kept empty
+}
+
+TEST(JsonParser, ErrorRepliesAreNotParsed) {
+    JSONPARSER p;
+    ASSERT_TRUE(p.LOADFROMSTRING("[1]"));
+    const NodeRef before = p.ROOTJSON();
+    for (std::string reply : {"Error: database locked", "ERROR", "error{\"a\":1}", "eRrOr 42"}) {
+        EXPECT_FALSE(p.LOADFROMSTRING(reply));
+        EXPECT_EQ(p.CERRMSG, reply);
+        EXPECT_EQ(p.ROOTJSON(), before);
+    }
+    EXPECT_FALSE(p.LOADFROMSTRING("Erro"));
+    EXPECT_EQ(p.CERRMSG, "JSONParser:Parse() - Error: Expected '{' or '['. Position = 0/4");
+}
+
+TEST(JsonParser, ReuseKeepsOldRootsAndClearsMessage) {
+    JSONPARSER p;
+    ASSERT_TRUE(p.LOADFROMSTRING("{\"a\":1}"));
+    NodeRef first = p.ROOTJSON();
+    EXPECT_FALSE(p.LOADFROMSTRING("{"));
+    EXPECT_FALSE(p.CERRMSG.empty());
+    ASSERT_TRUE(p.LOADFROMSTRING("[2]"));
+    EXPECT_EQ(p.CERRMSG, "");
+    EXPECT_EQ(first->VALASOBJECT()->GETLONGINT("a"), 1);
+    EXPECT_EQ(p.ROOTJSON()->VALASARRAY()->GETJSON(1)->VALASLONGINT(), 2);
+
+    p.ROOTJSON(std::make_shared<JSONVALUE>(rt::Value::integer(3)));
+    EXPECT_EQ(p.ROOTJSON()->JSONTYPE(), kJsonObject);
+    EXPECT_EQ(p.ROOTJSON()->VALASOBJECT()->SIZE(), 0u);
+    p.INITROOTJSON(true);
+    EXPECT_EQ(p.ROOTJSON()->JSONTYPE(), kJsonArray);
+}
+
+TEST(JsonParser, BufferGrowthRule) {
+    struct Case {
+        size_t size;
+        uint32_t capacity;
+    } cases[] = {
+        {10, 65536},        {65536, 65536},     {65537, 131072},    {200000, 262144},
+        {1048576, 1048576}, {1048577, 2097152}, {2097153, 3145728}, {5000000, 5242880},
+    };
+    for (const auto& c : cases) {
+        JSONPARSER p;
+        std::string text = "[" + std::string(c.size - 1, ' ');
+        p.LOADFROMSTRING(text);
+        EXPECT_EQ(p.capacity(), c.capacity) << c.size;
+        EXPECT_EQ(p.buffer().size(), c.size);
+    }
+    // The capacity never shrinks while the parser lives.
+    JSONPARSER p;
+    p.LOADFROMSTRING("[" + std::string(199999, ' ') + "]");
+    p.LOADFROMSTRING("[]");
+    EXPECT_EQ(p.capacity(), 262144u);
+
+    WorkBuffer b;
+    b.release();
+    b.expand(10);
+    EXPECT_EQ(b.capacity(), 65536u);
+    EXPECT_THROW(b.expand(uint64_t(1) << 33), rt::RuntimeError);
+}
+
+TEST(JsonParser, LoadFromFile) {
+    auto dir =
+        std::filesystem::temp_directory_path() / ("zv_json_load_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    JSONPARSER p;
+    p.CERRMSG = "before";
+    EXPECT_FALSE(p.LOADFROMFILE((dir / "missing.json").string()));
+    EXPECT_FALSE(p.LOADFROMFILE(write("empty.json", "")));
+    EXPECT_FALSE(p.LOADFROMFILE(dir.string()));
+    EXPECT_EQ(p.CERRMSG, "before");
+    EXPECT_TRUE(p.LOADFROMFILE(write("ok.json", "{\"a\":[1,2]}")));
+    EXPECT_EQ(p.ROOTJSON()->VALASOBJECT()->GETJSONARRAY("a")->SIZE(), 2u);
+    EXPECT_FALSE(p.LOADFROMFILE(write("bad.json", "{\"a\"")));
+    EXPECT_EQ(p.CERRMSG,
+              "JSONParser:ParseObject() - Error: No colon ':' found for key 'a'. Position = 4/4");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(JsonParser, LoadFromMemoryCopies) {
+    std::string text = "{\"a\":\"b\"}";
+    JSONPARSER p;
+    ASSERT_TRUE(p.LOADFROMMEMORY(text.data(), text.size()));
+    text.assign(text.size(), 'x');
+    EXPECT_EQ(p.ROOTJSON()->VALASOBJECT()->GETSTRING("a"), "b");
+    EXPECT_EQ(p.buffer(), "{\"a\":\"b\"}");
+}
+
+}  // namespace
+}  // namespace zv::json
