@@ -1,0 +1,581 @@
+#include "import/engine/table.h"
+
+#include <cassert>
+#include <cerrno>
+#include <filesystem>
+
+#include "import/engine/dbf_record_codec.h"
+#include "import/engine/engine_error.h"
+#include "import/engine/record_view.h"
+#include "runtime/convert.h"
+#include "runtime/settings.h"
+
+namespace zv::engine {
+
+namespace {
+
+std::string baseAlias(const std::string& path) {
+    return rt::upper(std::filesystem::path(path).stem().string());
+}
+
+}  // namespace
+
+// ---- open, create, close ----
+
+std::unique_ptr<Table> Table::open(const std::string& path, std::string alias, bool shared,
+                                   bool readOnly, const EngineOptions& options) {
+    const char* op = "DBUSEAREA";
+    std::unique_ptr<Table> t(new Table);
+    t->path_ = path;
+    t->alias_ = alias.empty() ? baseAlias(path) : rt::upper(alias);
+    t->shared_ = shared;
+    t->readOnly_ = readOnly;
+    t->file_ = platform::File::open(
+        path, readOnly ? platform::Access::ReadOnly : platform::Access::ReadWrite,
+        shared ? platform::Share::DenyNone : platform::Share::Exclusive);
+    if (!t->file_) {
+        int err = platform::lastOpenError();
+        raiseDb(err == EWOULDBLOCK ? rt::GenCode::Shared : rt::GenCode::Open, op,
+                err == EWOULDBLOCK ? "file is in use by another" : "cannot open the table", path,
+                err);
+    }
+    std::string error;
+    std::vector<uint8_t> bytes(kDbfHeaderPrefix);
+    long long got = t->file_->readAt(0, bytes.data(), bytes.size());
+    if (got < 0)
+        raiseDb(rt::GenCode::Read, op, "cannot read the header", path, t->file_->lastError());
+    bytes.resize(static_cast<size_t>(got));
+    auto header = parseDbfPrefix(bytes, &error);
+    if (!header) raiseDb(rt::GenCode::Corruption, op, error, path);
+    bytes.resize(header->headerLength);
+    got = t->file_->readAt(0, bytes.data(), bytes.size());
+    if (got < 0)
+        raiseDb(rt::GenCode::Read, op, "cannot read the header", path, t->file_->lastError());
+    bytes.resize(static_cast<size_t>(got));
+    if (!parseDbfFields(bytes, *header, &error)) raiseDb(rt::GenCode::Corruption, op, error, path);
+    t->header_ = std::move(*header);
+    t->oem_ = !tableIsAnsi(t->header_.codePage, rt::settings().ansi);
+    std::string cdxPath = TableIndex::locate(path);
+    t->scheme_ =
+        LockScheme(chooseLockScheme(t->header_.codePage, rt::settings().ansi, options.foxProLocks),
+                   !cdxPath.empty(), t->header_.headerLength, t->header_.recordLength);
+    if (!cdxPath.empty())
+        t->index_ = TableIndex::open(cdxPath, t->header_, t->oem_, t->scheme_, readOnly, shared);
+    t->record_.assign(t->header_.recordLength, ' ');
+    t->goTop();
+    return t;
+}
+
+void Table::create(const std::string& path, const std::vector<FieldDef>& defs,
+                   const EngineOptions& options) {
+    const char* op = "DBCREATE";
+    std::vector<FieldInfo> fields;
+    for (const FieldDef& d : defs) {
+        FieldInfo f;
+        f.name = d.name;
+        f.type = d.type;
+        f.length = d.width;
+        f.decimals = d.decimals;
+        fields.push_back(std::move(f));
+    }
+    std::string error;
+    std::vector<uint8_t> header =
+        buildDbfHeader(0x03, fields, options.newTableCodePage, 0, rt::Date::today(), &error);
+    if (header.empty()) raiseDb(rt::GenCode::Create, op, error, path);
+    header.push_back(kDbfEofByte);
+    auto file = platform::File::create(path, platform::Share::Exclusive);
+    if (!file)
+        raiseDb(rt::GenCode::Create, op, "cannot create the table", path,
+                platform::lastOpenError());
+    if (!file->writeAt(0, header.data(), header.size()) || !file->sync())
+        raiseDb(rt::GenCode::Write, op, "cannot write the header", path, file->lastError());
+}
+
+Table::~Table() {
+    if (closed_) return;
+    try {
+        close();
+    } catch (...) {
+        // A destructor cannot report; close() explicitly to see a failed final commit.
+    }
+}
+
+void Table::close() {
+    if (closed_) return;
+    closed_ = true;
+    std::exception_ptr failure;
+    try {
+        commit("DBCLOSEAREA");
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    releaseAllLocks();
+    index_.reset();
+    file_.reset();
+    if (failure) std::rethrow_exception(failure);
+}
+
+// ---- record buffer ----
+
+void Table::readRecord(uint32_t recno, std::vector<uint8_t>& out, const char* operation) {
+    out.resize(header_.recordLength);
+    long long got = file_->readAt(header_.recordOffset(recno), out.data(), out.size());
+    if (got != static_cast<long long>(out.size()))
+        raiseDb(rt::GenCode::Read, operation, "cannot read record " + std::to_string(recno), path_,
+                got < 0 ? file_->lastError() : 0);
+}
+
+uint32_t Table::recCount() {
+    auto size = file_->size();
+    if (!size)
+        raiseDb(rt::GenCode::Read, "DBRECORDINFO", "cannot read the file size", path_,
+                file_->lastError());
+    return header_.recordCountFromSize(*size);
+}
+
+void Table::setEof(uint32_t count) {
+    recno_ = count + 1;
+    eof_ = true;
+    blankRecord(record_.data(), record_.size(), header_.fields);
+}
+
+void Table::load(uint32_t recno, const char* operation) {
+    uint32_t count = recCount();
+    bof_ = false;
+    if (recno >= 1 && recno <= count) {
+        readRecord(recno, record_, operation);
+        recno_ = recno;
+        eof_ = false;
+    } else {
+        setEof(count);
+    }
+}
+
+// ---- fields ----
+
+const FieldInfo& Table::fieldInfo(int pos, const char* operation) const {
+    if (pos < 1 || pos > static_cast<int>(header_.fields.size()))
+        raiseDb(rt::GenCode::Bound, operation,
+                "field position " + std::to_string(pos) + " out of range", path_);
+    return header_.fields[static_cast<size_t>(pos - 1)];
+}
+
+rt::Value Table::fieldGet(int pos) {
+    return decodeField(record_.data(), fieldInfo(pos, "FIELDGET"), oem_);
+}
+
+void Table::requireWritable(const char* operation, bool needRecordLock) {
+    if (readOnly_) raiseDb(rt::GenCode::ReadOnly, operation, "table is open read-only", path_);
+    std::string why;
+    if (!canWrite(&why)) raiseDb(rt::GenCode::Unsupported, operation, why, path_);
+    if (!needRecordLock) return;
+    if (eof_) raiseDb(rt::GenCode::Bound, operation, "no current record (end of file)", path_);
+    if (!isLocked(recno_))
+        raiseDb(rt::GenCode::Unlocked, operation,
+                "record " + std::to_string(recno_) + " is not locked", path_);
+}
+
+void Table::beginChange() {
+    if (dirty_) return;
+    if (index_ && !newRecord_)
+        oldKeys_ = index_->keysOf(RecordView(header_.fields, record_.data(), recno_, oem_));
+    dirty_ = true;
+}
+
+void Table::fieldPut(int pos, const rt::Value& value) {
+    const FieldInfo& f = fieldInfo(pos, "FIELDPUT");
+    requireWritable("FIELDPUT", true);
+    std::vector<uint8_t> before;
+    beginChange();
+    switch (encodeField(record_.data(), f, value, oem_)) {
+        case PutStatus::Ok:
+            return;
+        case PutStatus::TypeMismatch:
+            raiseDb(rt::GenCode::DataType, "FIELDPUT",
+                    "value of type " + std::string(rt::typeName(value.type())) +
+                        " does not suit field " + f.name + " (" + f.type + ")",
+                    path_);
+        case PutStatus::Overflow:
+            raiseDb(rt::GenCode::DataWidth, "FIELDPUT",
+                    "numeric value is too large for field " + f.name + " (" +
+                        std::to_string(f.length) + "," + std::to_string(f.decimals) + ")",
+                    path_);
+        case PutStatus::Unsupported:
+            raiseDb(rt::GenCode::Unsupported, "FIELDPUT",
+                    std::string("fields of type ") + f.type + " are not written", path_);
+    }
+}
+
+void Table::setDeleted(bool deleted, const char* operation) {
+    requireWritable(operation, true);
+    uint8_t flag = deleted ? kDbfDeleted : kDbfLive;
+    if (record_[0] == flag) return;
+    beginChange();
+    record_[0] = flag;
+}
+
+// ---- commit ----
+
+void Table::commit(const char* operation) {
+    if (!dirty_) return;
+    if (!file_->writeAt(header_.recordOffset(recno_), record_.data(), record_.size()))
+        raiseDb(rt::GenCode::Write, operation, "cannot write record " + std::to_string(recno_),
+                path_, file_->lastError());
+    // The record is on disk: whatever happens to the index now, this change is not repeated.
+    bool wasNew = newRecord_;
+    dirty_ = false;
+    newRecord_ = false;
+    if (index_) {
+        std::vector<TagKey> newKeys =
+            index_->keysOf(RecordView(header_.fields, record_.data(), recno_, oem_));
+        index_->update(recno_, wasNew ? nullptr : &oldKeys_, newKeys, operation);
+    }
+    oldKeys_.clear();
+    writeHeaderCount(operation);
+}
+
+void Table::writeHeaderCount(const char* operation) {
+    ByteRange h = scheme_.header();
+    if (shared_ && !file_->lockRange(h.offset, h.length)) return;  // its holder rewrites it
+    auto size = file_->size();
+    std::vector<uint8_t> bytes =
+        encodeDbfCountAndDate(size ? header_.recordCountFromSize(*size) : 0, rt::Date::today());
+    bool ok = size && file_->writeAt(1, bytes.data(), bytes.size());
+    int err = file_->lastError();
+    if (shared_) file_->unlockRange(h.offset, h.length);
+    if (!ok) raiseDb(rt::GenCode::Write, operation, "cannot write the header", path_, err);
+}
+
+// ---- append ----
+
+bool Table::append(bool releaseLocks) {
+    const char* op = "DBAPPEND";
+    commit(op);
+    requireWritable(op, false);
+    netErr_ = false;
+    if (releaseLocks) {
+        for (uint32_t r : locks_) {
+            ByteRange b = scheme_.record(r);
+            file_->unlockRange(b.offset, b.length);
+        }
+        locks_.clear();
+    }
+    ByteRange h = scheme_.header();
+    if (shared_ && !file_->lockRange(h.offset, h.length)) {
+        netErr_ = true;
+        return false;
+    }
+    struct HeaderLock {
+        Table* t;
+        ByteRange h;
+        ~HeaderLock() {
+            if (t->shared_) t->file_->unlockRange(h.offset, h.length);
+        }
+    } headerLock{this, h};
+
+    uint32_t count = recCount();
+    uint32_t recno = count + 1;
+    if (shared_ && !fileLocked_ && !locks_.count(recno)) {
+        ByteRange r = scheme_.record(recno);
+        if (!file_->lockRange(r.offset, r.length)) {
+            netErr_ = true;
+            return false;
+        }
+        locks_.insert(recno);
+    }
+    std::vector<uint8_t> bytes(header_.recordLength + 1);
+    blankRecord(bytes.data(), header_.recordLength, header_.fields);
+    bytes.back() = kDbfEofByte;
+    if (!file_->writeAt(header_.recordOffset(recno), bytes.data(), bytes.size()))
+        raiseDb(rt::GenCode::Write, op, "cannot append a record", path_, file_->lastError());
+    std::vector<uint8_t> count7 = encodeDbfCountAndDate(recno, rt::Date::today());
+    if (!file_->writeAt(1, count7.data(), count7.size()))
+        raiseDb(rt::GenCode::Write, op, "cannot write the header", path_, file_->lastError());
+
+    record_.assign(bytes.begin(), bytes.end() - 1);
+    recno_ = recno;
+    eof_ = bof_ = false;
+    found_ = false;
+    dirty_ = true;  // its keys go into the index at commit
+    newRecord_ = true;
+    oldKeys_.clear();
+    return true;
+}
+
+// ---- locks ----
+
+bool Table::isLocked(uint32_t recno) const {
+    return !shared_ || fileLocked_ || locks_.count(recno) > 0;
+}
+
+bool Table::rlock(uint32_t recno) {
+    if (isLocked(recno)) return true;
+    if (recno < 1 || recno > recCount()) return false;
+    ByteRange r = scheme_.record(recno);
+    if (!file_->lockRange(r.offset, r.length)) return false;
+    locks_.insert(recno);
+    // Another process may have written it until now.
+    if (recno == recno_ && !dirty_ && !eof_) readRecord(recno, record_, "DBRLOCK");
+    return true;
+}
+
+bool Table::flock() {
+    if (isFileLocked()) return true;
+    commit("DBRLOCK");
+    // The file range covers every record byte; locks of one File merge, so the record locks
+    // are given up first and the file lock stands for them.
+    for (uint32_t r : locks_) {
+        ByteRange b = scheme_.record(r);
+        file_->unlockRange(b.offset, b.length);
+    }
+    ByteRange f = scheme_.file();
+    if (!file_->lockRange(f.offset, f.length)) {
+        // Take back the record locks we had; they were ours a moment ago.
+        std::set<uint32_t> kept;
+        for (uint32_t r : locks_) {
+            ByteRange b = scheme_.record(r);
+            if (file_->lockRange(b.offset, b.length)) kept.insert(r);
+        }
+        locks_ = std::move(kept);
+        return false;
+    }
+    locks_.clear();
+    fileLocked_ = true;
+    if (!eof_ && !dirty_) readRecord(recno_, record_, "DBRLOCK");
+    return true;
+}
+
+void Table::unlock(uint32_t recno) {
+    if (!shared_) return;
+    if (recno == recno_) commit("DBUNLOCK");
+    if (locks_.erase(recno)) {
+        ByteRange b = scheme_.record(recno);
+        file_->unlockRange(b.offset, b.length);
+    }
+}
+
+void Table::unlockAll() {
+    commit("DBUNLOCK");
+    releaseAllLocks();
+}
+
+void Table::releaseAllLocks() {
+    if (!file_ || !shared_) return;
+    for (uint32_t r : locks_) {
+        ByteRange b = scheme_.record(r);
+        file_->unlockRange(b.offset, b.length);
+    }
+    locks_.clear();
+    if (fileLocked_) {
+        ByteRange f = scheme_.file();
+        file_->unlockRange(f.offset, f.length);
+        fileLocked_ = false;
+    }
+}
+
+// ---- writability ----
+
+bool Table::canWrite(std::string* why) {
+    std::string reason;
+    if (readOnly_)
+        reason = "table " + alias_ + " is open read-only";
+    else if (!dbfVersionWritable(header_.version))
+        reason = "table " + alias_ + " has DBF version " + std::to_string(header_.version) +
+                 ", which is not written";
+    else if (index_) {
+        if (auto refusal = index_->writeRefusal(alias_, true)) reason = *refusal;
+    }
+    if (why) *why = reason;
+    return reason.empty();
+}
+
+void Table::addTag(const TagDef& tag) {
+    const char* op = "ORDCREATE";
+    if (shared_ || readOnly_)
+        raiseDb(rt::GenCode::Shared, op, "creating a tag needs the table opened exclusively",
+                path_);
+    commit(op);
+    if (!index_) {
+        std::filesystem::path cdx(path_);
+        cdx.replace_extension(".CDX");
+        index_ = TableIndex::create(cdx.string(), header_, oem_, scheme_);
+        header_.flags |= kDbfFlagStructuralIndex;
+        if (!file_->writeAt(28, &header_.flags, 1))
+            raiseDb(rt::GenCode::Write, op, "cannot write the header", path_, file_->lastError());
+    }
+    index_->addTag(tag, recCount(), [this](uint32_t r, std::vector<uint8_t>& buffer) {
+        readRecord(r, buffer, "ORDCREATE");
+    });
+}
+
+// ---- orders and navigation ----
+
+bool Table::setOrder(std::string_view tagName) {
+    if (rt::trim(tagName).empty()) {
+        order_ = -1;
+        return true;
+    }
+    if (!index_) return false;
+    int t = index_->findTag(rt::trim(tagName));
+    if (t < 0) return false;
+    order_ = t;
+    cursor_ = {};
+    return true;
+}
+
+std::string Table::orderName() const {
+    return order_ < 0 ? std::string() : index_->tag(order_).name;
+}
+
+void Table::goTo(uint32_t recno) {
+    commit("DBGOTO");
+    found_ = false;
+    load(recno, "DBGOTO");
+    cursor_ = {};
+}
+
+void Table::goTop() {
+    commit("DBGOTOP");
+    found_ = false;
+    if (order_ < 0) {
+        load(1, "DBGOTOP");
+    } else {
+        IndexLock guard = index_->lock(IndexLock::Mode::Read, "DBGOTOP");
+        cursor_ = index_->cdx().first(order_);
+        load(cursor_.valid ? cursor_.recno : 0, "DBGOTOP");
+    }
+    bof_ = eof_;
+}
+
+void Table::goBottom() {
+    commit("DBGOBOTTOM");
+    found_ = false;
+    if (order_ < 0) {
+        load(recCount(), "DBGOBOTTOM");
+    } else {
+        IndexLock guard = index_->lock(IndexLock::Mode::Read, "DBGOBOTTOM");
+        cursor_ = index_->cdx().last(order_);
+        load(cursor_.valid ? cursor_.recno : 0, "DBGOBOTTOM");
+    }
+    bof_ = eof_;
+}
+
+bool Table::seek(const rt::Value& key) {
+    const char* op = "DBSEEK";
+    commit(op);
+    if (order_ < 0) raiseDb(rt::GenCode::NoOrder, op, "no controlling order", path_);
+    auto k = index_->seekKey(order_, key);
+    if (!k)
+        raiseDb(rt::GenCode::DataType, op,
+                std::string("seek value of type ") + rt::typeName(key.type()) +
+                    " does not suit order " + index_->tag(order_).name,
+                path_);
+    IndexLock guard = index_->lock(IndexLock::Mode::Read, op);
+    cursor_ = index_->cdx().find(order_, *k);
+    found_ = cursor_.valid;
+    load(found_ ? cursor_.recno : 0, op);
+    if (eof_) found_ = false;
+    return found_;
+}
+
+std::optional<std::string> Table::positionKey() const {
+    return index_->keyOf(order_, RecordView(header_.fields, record_.data(), recno_, oem_),
+                         /*honourFor=*/false);
+}
+
+void Table::skip(int64_t n) {
+    const char* op = "DBSKIP";
+    commit(op);
+    found_ = false;
+    if (n == 0) {
+        if (!eof_) load(recno_, op);
+        return;
+    }
+    if (order_ >= 0) return skipIndexed(n);
+    if (n > 0) {
+        if (eof_) return;
+        uint64_t target = uint64_t(recno_) + uint64_t(n);
+        load(target > 0xFFFFFFFEull ? 0 : static_cast<uint32_t>(target), op);
+        return;
+    }
+    if (eof_) {
+        uint32_t count = recCount();
+        if (count == 0) {
+            bof_ = true;
+            return;
+        }
+        load(count, op);
+        n += 1;
+        if (n == 0) return;
+    }
+    int64_t target = int64_t(recno_) + n;
+    if (target < 1) {
+        load(recno_ > 0 && recCount() > 0 ? 1 : 0, op);
+        bof_ = true;
+    } else {
+        load(static_cast<uint32_t>(target), op);
+    }
+}
+
+void Table::skipIndexed(int64_t n) {
+    const char* op = "DBSKIP";
+    CdxIndex& cdx = index_->cdx();
+    IndexLock guard = index_->lock(IndexLock::Mode::Read, op);
+    const bool forward = n > 0;
+    CdxCursor c;
+    if (eof_) {
+        if (forward) return;
+        c = cdx.last(order_);
+        n += 1;
+    } else {
+        // Where the current record's key stands (also when it fails the FOR condition).
+        std::optional<std::string> key = positionKey();
+        if (!key && cursor_.valid && cursor_.recno == recno_) {
+            c = cursor_;  // the key cannot be evaluated: trust the last index position
+            if (forward ? !cdx.next(c) : !cdx.prev(c)) c = {};
+        } else {
+            c = key ? cdx.lowerBound(order_, *key, recno_) : CdxCursor{};
+            bool onSelf = c.valid && c.recno == recno_ && c.key == *key;
+            if (forward) {
+                if (onSelf && !cdx.next(c)) c = {};
+            } else if (c.valid) {
+                if (!cdx.prev(c)) c = {};
+            } else {
+                c = cdx.last(order_);
+            }
+        }
+        n += forward ? -1 : 1;
+    }
+    while (n != 0 && c.valid) {
+        if (forward) {
+            cdx.next(c);
+            --n;
+        } else {
+            cdx.prev(c);
+            ++n;
+        }
+    }
+    cursor_ = c;
+    if (c.valid) {
+        load(c.recno, op);
+        return;
+    }
+    if (forward) {
+        setEof(recCount());
+        bof_ = false;
+        return;
+    }
+    // Before the first entry: stay on the first, with bof.
+    c = cdx.first(order_);
+    cursor_ = c;
+    load(c.valid ? c.recno : 0, op);
+    bof_ = true;
+}
+
+void Table::checkInvariants() const {
+    assert(record_.size() == header_.recordLength);
+    assert(!dirty_ || !eof_);
+    assert(!fileLocked_ || locks_.empty());
+}
+
+}  // namespace zv::engine

@@ -1,0 +1,143 @@
+#pragma once
+// Table: one DBF file opened in one work area, with its structural index, cursor, pending change
+// and locks. Internal to the engine; callers use WorkArea.
+//
+// Sharing rules kept here:
+//  - Nothing read from the files is trusted across a lock: the record buffer is re-read on every
+//    positioning (goTo, skip, seek, top, bottom) and after a record lock is taken; the record
+//    count comes from the file size on every use; index pages are dropped whenever the index
+//    lock is taken.
+//  - A change is made to the buffer and written by commit() ("go cold"): record bytes first,
+//    then, under the index writer lock, the old keys (evaluated before the first change) are
+//    removed and the new ones inserted, then the header's date and count are rewritten.
+//    Positioning, append, unlock and close commit first.
+//  - Appends follow the append protocol: append lock, record count from the file size, lock of
+//    the new record, blank record and end-of-file byte written, header rewritten, append lock
+//    released; the new record's keys go in at its commit.
+//  - In shared mode a record is changed only while this work area holds its lock (or the file
+//    lock).
+//
+// Invariants (checkInvariants): eof() implies recno() == recCount at positioning + 1 and a blank
+// buffer; dirty() implies a current record that this work area may write; every record in
+// locks_ is locked on the file by this Table's File.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "import/engine/dbf_header.h"
+#include "import/engine/lock_scheme.h"
+#include "import/engine/table_index.h"
+#include "import/engine/table_types.h"
+#include "platform/file.h"
+#include "runtime/value.h"
+
+namespace zv::engine {
+
+class Table {
+  public:
+    // Raises (operation "DBUSEAREA") when the table or its index cannot be opened or read.
+    static std::unique_ptr<Table> open(const std::string& path, std::string alias, bool shared,
+                                       bool readOnly, const EngineOptions& options);
+    // Creates an empty table; raises (operation "DBCREATE").
+    static void create(const std::string& path, const std::vector<FieldDef>& fields,
+                       const EngineOptions& options);
+    ~Table();  // closes; errors of the final commit are swallowed (call close() to see them)
+
+    // Commits, releases every lock and closes the files. Raises a failed commit after the
+    // locks are released.
+    void close();
+
+    const std::string& alias() const { return alias_; }
+    const std::string& path() const { return path_; }
+    bool shared() const { return shared_; }
+    bool readOnly() const { return readOnly_; }
+    bool oem() const { return oem_; }
+    const DbfHeader& header() const { return header_; }
+    const LockScheme& lockScheme() const { return scheme_; }
+    TableIndex* index() { return index_.get(); }
+
+    // Field access; pos is 1-based.
+    const FieldInfo& fieldInfo(int pos, const char* operation) const;
+    rt::Value fieldGet(int pos);
+    void fieldPut(int pos, const rt::Value& value);
+
+    bool setOrder(std::string_view tagName);
+    int order() const { return order_; }
+    std::string orderName() const;
+
+    bool seek(const rt::Value& key);
+    bool found() const { return found_; }
+    void goTop();
+    void goBottom();
+    void goTo(uint32_t recno);
+    void skip(int64_t n);
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    uint32_t recno() const { return recno_; }
+    uint32_t recCount();
+
+    bool append(bool releaseLocks);
+    bool netErr() const { return netErr_; }
+    void setDeleted(bool deleted, const char* operation);
+    bool deleted() const { return !eof_ && record_[0] == kDbfDeleted; }
+    void commit(const char* operation = "DBCOMMIT");
+
+    bool rlock(uint32_t recno);
+    bool flock();
+    void unlock(uint32_t recno);
+    void unlockAll();
+    bool isLocked(uint32_t recno) const;
+    bool isFileLocked() const { return !shared_ || fileLocked_; }
+    std::vector<uint32_t> lockList() const { return {locks_.begin(), locks_.end()}; }
+
+    bool canWrite(std::string* why);
+    void addTag(const TagDef& tag);
+
+    // Reads record `recno` into `out` (sized to the record length); raises on a failed read.
+    void readRecord(uint32_t recno, std::vector<uint8_t>& out, const char* operation);
+    // Asserted in debug builds after every operation that moves or changes.
+    void checkInvariants() const;
+
+  private:
+    Table() = default;
+    void load(uint32_t recno, const char* operation);  // positions on recno or end of file
+    void setEof(uint32_t count);
+    void requireWritable(const char* operation, bool needRecordLock);
+    void beginChange();
+    void writeHeaderCount(const char* operation);
+    std::optional<std::string> positionKey() const;
+    void skipIndexed(int64_t n);
+    void releaseAllLocks();
+
+    std::string path_;
+    std::string alias_;
+    bool shared_ = true;
+    bool readOnly_ = false;
+    bool oem_ = false;
+    std::unique_ptr<platform::File> file_;
+    DbfHeader header_;
+    LockScheme scheme_{LockSchemeKind::Clipper, false, 0, 0};
+    std::unique_ptr<TableIndex> index_;
+
+    std::vector<uint8_t> record_;
+    uint32_t recno_ = 0;
+    bool eof_ = true;
+    bool bof_ = true;
+    bool found_ = false;
+    bool netErr_ = false;
+    int order_ = -1;  // tag number, -1 = natural order
+
+    bool dirty_ = false;
+    bool newRecord_ = false;       // appended, keys not yet in the index
+    std::vector<TagKey> oldKeys_;  // keys before the first change of the current record
+    CdxCursor cursor_;             // last index position, used when no key can be evaluated
+
+    std::set<uint32_t> locks_;
+    bool fileLocked_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace zv::engine
