@@ -61,9 +61,13 @@ std::unique_ptr<Expression> Expression::compile(std::string_view text,
         e->root_ = std::move(parsed.root);
         switch (e->type_) {
             case 'C': {
+                // A length that varies by record is taken, as the tag's creator took it, from
+                // a blank record.
                 int fixed = e->root_->shape().length;
-                e->length_ = static_cast<int>(e->evaluate(BlankRecord(fields)).asText().size());
                 e->fixed_ = fixed >= 0;
+                e->length_ =
+                    e->fixed_ ? fixed
+                              : static_cast<int>(e->evaluate(BlankRecord(fields)).asText().size());
                 break;
             }
             case 'L':
