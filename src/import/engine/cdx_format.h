@@ -42,14 +42,16 @@
 //   512, entry 1's right below them, ... Entry i stores K - dup - trail bytes: its key is the
 //   first `dup` bytes of key i-1, the stored bytes, then `trail` trail bytes (blank for
 //   character keys, zero for the others). free = 488 - n*E - sum(stored).
-//   Writers cap dup at K - max(trail(prev), trail(cur)) and give the first entry dup 0, so a
-//   reader never needs bytes of the previous key that lay in its trail.
+//   The first entry has dup 0. We cap dup at K - max(trail(prev), trail(cur)), so shared bytes
+//   never lie in the previous key's trail; some writers only cap at K - trail(cur) and share
+//   trail bytes, which decodes the same when the previous key is rebuilt with its trail.
 //
 //   Worked example, K = 8 (DB = TB = 4), E = 3 so RB = 16, recno mask FFFF, masks 0F:
 //     keys 21.0 = C0 35 00 00 00 00 00 00 (recno 7) then 21.5 = C0 35 80 00 00 00 00 00 (recno 9)
 //     entry 0: trail 6, dup 0, stored "C0 35"      -> V = 6<<20 | 0<<16 | 7 = 0x600007
 //              bytes 07 00 60, key bytes at 510..511
-//     entry 1: trail 5, dup capped at 8-max(6,5)=2, stored "80" -> V = 0x520009, bytes 09 00 52,
+//     entry 1: trail 5, dup 2 (C0 35; cap 8-max(6,5) = 2), stored "80" -> V = 0x520009, bytes 09 00
+//     52,
 //              key byte at 509; free = 488 - 6 - 3 = 479.
 //
 // Ordering: entries are ascending by (key bytes under memcmp, recno); sibling pointers link

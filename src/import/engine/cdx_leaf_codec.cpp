@@ -40,6 +40,11 @@ uint32_t trailCount(std::string_view key, char trail) {
     return n;
 }
 
+// Bytes shared with the previous key, capped at K - max(trail(prev), trail(cur)) so that the
+// shared bytes never reach into the previous key's trail. Some writers share trail bytes too
+// (one fixture writer stores "AGUS SALIM" then "AGUS SALIM 129" with 11 shared bytes); we
+// decode that, but write the stricter form, which every reader rebuilds correctly, including
+// one that keeps the previous key without its tail.
 uint32_t dupCount(std::string_view prev, uint32_t prevTrail, std::string_view key, uint32_t trail) {
     uint32_t cap = static_cast<uint32_t>(key.size()) - std::max(prevTrail, trail);
     uint32_t n = 0;
