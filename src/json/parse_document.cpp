@@ -1,6 +1,7 @@
 #include "json/parse_document.h"
 
 #include <cstring>
+#include <vector>
 
 #include "json/add_wrapping.h"
 #include "json/json_array.h"
@@ -69,12 +70,38 @@ class ParseRun {
     }
     static NodeRef simpleValue(std::string_view token);
 
+    // Members and items are collected on these run-wide stacks and moved into their container
+    // when it ends (also after an error), so each container is allocated once at its final size.
+    void push(std::string key, NodeRef node) {
+        keys_.push_back(std::move(key));
+        values_.push_back(std::move(node));
+    }
+    void adopt(JSONOBJECT& object, size_t base);
+    void adopt(JSONARRAY& array, size_t base);
+
     const char* p_;
     uint32_t n_;
     std::string& error_;
     bool ok_ = true;
     uint32_t depth_ = 0;
+    std::vector<std::string> keys_;
+    std::vector<NodeRef> values_;
 };
+
+void ParseRun::adopt(JSONOBJECT& object, size_t base) {
+    object.reserve(object.SIZE() + (values_.size() - base));
+    for (size_t i = base; i < values_.size(); ++i)
+        object.append(std::move(keys_[i]), std::move(values_[i]));
+    keys_.resize(base);
+    values_.resize(base);
+}
+
+void ParseRun::adopt(JSONARRAY& array, size_t base) {
+    array.reserve(array.SIZE() + (values_.size() - base));
+    for (size_t i = base; i < values_.size(); ++i) array.append(std::move(values_[i]));
+    keys_.resize(base);
+    values_.resize(base);
+}
 
 void ParseRun::fail(const char* label, std::string_view message, uint32_t position) {
     ok_ = false;
@@ -128,6 +155,7 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
     uint32_t o = static_cast<uint32_t>(static_cast<const char*>(brace) - p_);
     if (!enter("ParseObject()", o)) return n_;
     ++o;
+    const size_t base = values_.size();
     bool first = true;
     while (ok_) {
         const uint32_t memberStart = o;
@@ -163,22 +191,22 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             std::string text;
             const uint32_t quote = o;
             o = parseString(o, text, closed);
-            object.append(std::move(key), wrapText(std::move(text)));
+            push(std::move(key), wrapText(std::move(text)));
             if (!closed) fail("ParseString()", "No closing double quote found", quote);
         } else if (c == '{') {
             auto child = std::make_shared<JSONOBJECT>();
-            object.append(std::move(key), containerNode(child, false));
+            push(std::move(key), containerNode(child, false));
             o = parseObject(o, *child);
         } else if (c == '[') {
             auto child = std::make_shared<JSONARRAY>();
-            object.append(std::move(key), containerNode(child, true));
+            push(std::move(key), containerNode(child, true));
             o = parseArray(o, *child);
         } else {
             const uint32_t tokenStart = o;
             o = tokenEnd(o);
             std::string_view token(p_ + tokenStart, o - tokenStart);
             if (NodeRef node = simpleValue(token)) {
-                object.append(std::move(key), std::move(node));
+                push(std::move(key), std::move(node));
             } else {
                 fail("ParseObject()",
                      "Invalid value = '" + std::string(token) + "' for key = '" + key + "'",
@@ -195,10 +223,10 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             ++o;
             break;
         } else {
-            fail("ParseObject()",
-                 "Expected ',' or '}' after key = '" + object.ALLKEYS().back() + "'", o);
+            fail("ParseObject()", "Expected ',' or '}' after key = '" + keys_.back() + "'", o);
         }
     }
+    adopt(object, base);
     --depth_;
     return o;
 }
@@ -212,6 +240,7 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
     uint32_t o = static_cast<uint32_t>(static_cast<const char*>(bracket) - p_);
     if (!enter("ParseArray()", o)) return n_;
     ++o;
+    const size_t base = values_.size();
     bool first = true;
     while (ok_) {
         const uint32_t itemStart = o;
@@ -231,22 +260,22 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
             bool closed = false;
             const uint32_t quote = o;
             o = parseString(o, text, closed);
-            array.append(wrapText(std::move(text)));
+            push({}, wrapText(std::move(text)));
             if (!closed) fail("ParseString()", "No closing double quote found", quote);
         } else if (c == '{') {
             auto child = std::make_shared<JSONOBJECT>();
-            array.append(containerNode(child, false));
+            push({}, containerNode(child, false));
             o = parseObject(o, *child);
         } else if (c == '[') {
             auto child = std::make_shared<JSONARRAY>();
-            array.append(containerNode(child, true));
+            push({}, containerNode(child, true));
             o = parseArray(o, *child);
         } else {
             const uint32_t tokenStart = o;
             o = tokenEnd(o);
             std::string_view token(p_ + tokenStart, o - tokenStart);
             if (NodeRef node = simpleValue(token)) {
-                array.append(std::move(node));
+                push({}, std::move(node));
             } else {
                 fail("ParseArray()", "Invalid value = '" + std::string(token) + "'", tokenStart);
                 break;
@@ -264,6 +293,7 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
             fail("ParseArray()", "Expected ',' or ']'", o);
         }
     }
+    adopt(array, base);
     --depth_;
     return o;
 }
