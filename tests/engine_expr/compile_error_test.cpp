@@ -70,7 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{"STR(1.5)", "STR() without a width"},
                       Refusal{"STR(NO / 2)", "STR() without a width"},
                       Refusal{"STRZERO(DESCEND(NO))", "STRZERO() without a width"},
-                      Refusal{"PADL(NO / 3, 10)", "whose text form is not known"}));
+                      Refusal{"PADL(NO / 3, 10)", "whose text form is not known"},
+                      Refusal{"STR(INT(NO / 3))", "STR() without a width"}));
+
+// A constant that the run-time itself rejects is refused when the tag is compiled.
+INSTANTIATE_TEST_SUITE_P(ConstantErrors, Refuses,
+                         ::testing::Values(Refusal{"NAMA + SPACE(70000)", "Text longer than 65535"},
+                                           Refusal{"STR(1 / 0, 5)", "Zero divisor"}));
 
 INSTANTIATE_TEST_SUITE_P(Syntax, Refuses,
                          ::testing::Values(Refusal{"", "unexpected end of expression"},

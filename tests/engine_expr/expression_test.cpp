@@ -157,7 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DESCEND(TANGGAL)", N(5231808.0 - jdn(2024, 7, 7))},
         Case{"DESCEND(KOSONG)", N(5231808)}, Case{"DESCEND(POSTED)", L(false)},
         Case{"ALLT(PAD)", T("x y")}, Case{"STRZ(NO, 4)", T("0042")}, Case{"DESC(.F.)", L(true)},
-        Case{"Upper( KODE )", T("AB    ")}, Case{"dtos(tanggal)+str(no,3)", T("20240707 42")}));
+        Case{"Upper( KODE )", T("AB    ")}, Case{"dtos(tanggal)+str(no,3)", T("20240707 42")},
+        Case{"LEN(NAMA)", N(10)}, Case{"LEN(TRIM(KODE))", N(2)}, Case{"AT('Sal', NAMA)", N(6)},
+        Case{"AT('', NAMA)", N(0)}, Case{"AT('x', NAMA)", N(0)}, Case{"ASC(NAMA)", N(65)},
+        Case{"ASC('')", N(0)}, Case{"ASC('\xE9')", N(233)}, Case{"CHR(65)", T("A")},
+        Case{"CHR(321)", T("A")}, Case{"SPACE(3)", T("   ")}, Case{"SPACE(-1)", T("")},
+        Case{"REPLICATE('ab', 3)", T("ababab")}, Case{"REPLICATE(KODE, 0)", T("")},
+        Case{"INT(HARGA)", N(-210)}, Case{"INT(-0.5)", N(0)}, Case{"ABS(HARGA)", N(210.5, 2)},
+        Case{"STR(INT(HARGA))", T("         -210")}, Case{"STR(ABS(NO))", T("     42")}));
 
 TEST(ExpressionRecord, DeletedFlagAndRecordNumberComeFromTheContext) {
     auto e =
@@ -242,8 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
         Meta{"'ab' + 'cd'", 'C', 4, true, {}}, Meta{"NO + NO", 'N', 8, true, {"NO"}},
         Meta{"field->nama = 'x'", 'L', 1, true, {"NAMA"}},
         Meta{"TANGGAL", 'D', 8, true, {"TANGGAL"}},
-        Meta{"DESCEND(TANGGAL)", 'N', 8, true, {"TANGGAL"}},
-        Meta{"! DELETED()", 'L', 1, true, {}}));
+        Meta{"DESCEND(TANGGAL)", 'N', 8, true, {"TANGGAL"}}, Meta{"! DELETED()", 'L', 1, true, {}},
+        Meta{"STR(NO / NO, 10)", 'C', 10, true, {"NO"}},  // fixed: no blank-record division
+        Meta{"SPACE(2) + CHR(65)", 'C', 3, true, {}},
+        Meta{"REPLICATE(KODE, 2)", 'C', 12, true, {"KODE"}}));
 
 }  // namespace
 }  // namespace zv::engine

@@ -1,11 +1,13 @@
 #include "import/engine/expr_functions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "import/engine/expr_str.h"
 #include "import/engine/expr_text.h"
 #include "runtime/convert.h"
+#include "runtime/runtime_error.h"
 
 namespace zv::engine::expr {
 
@@ -21,6 +23,15 @@ void expect(const char* fn, const Args& a, size_t i, char type) {
     if (i < a.size() && a[i]->type() != type)
         argError(fn, i,
                  std::string("must be of type ") + type + ", not " + std::string(1, a[i]->type()));
+}
+
+// Length of a padded or repeated text: beyond the longest text the run-time holds it is the
+// run-time's string overflow error, not an allocation of any size.
+size_t textSize(int64_t n, const char* fn) {
+    if (n <= 0) return 0;
+    if (n > 65535)
+        rt::raise(rt::GenCode::StrOverflow, "BASE", fn, "Text longer than 65535 characters");
+    return static_cast<size_t>(n);
 }
 
 // Text length of a function result when the text argument's length and the numeric
@@ -146,7 +157,9 @@ char padChar(const Args& a, const RecordContext& rec) {
 template <int Side>  // 0 left, 1 right, 2 centre
 std::string padOf(const Args& a, const RecordContext& rec) {
     std::string s = padSource(*a[0], rec);
-    long long n = intArg(*a[1], rec);
+    long long n = static_cast<long long>(textSize(intArg(*a[1], rec), Side == 0   ? "PADL"
+                                                                      : Side == 1 ? "PADR"
+                                                                                  : "PADC"));
     char c = padChar(a, rec);
     if (Side != 2 || n <= 0 || static_cast<long long>(s.size()) >= n)
         return padText(s, n, c, Side == 0);
@@ -260,6 +273,69 @@ NodePtr buildIif(const char* fn, Args a) {
     return makeCall(s, f, std::move(a));
 }
 
+// ---------------------------------------------------------------- small helpers
+
+Num lenOf(const Args& a, const RecordContext& rec) {
+    return {static_cast<double>(a[0]->text(rec).size()), 0, 0};
+}
+Num atOf(const Args& a, const RecordContext& rec) {
+    std::string needle = a[0]->text(rec), hay = a[1]->text(rec);
+    size_t at = needle.empty() ? std::string::npos : hay.find(needle);
+    return {at == std::string::npos ? 0.0 : static_cast<double>(at + 1), 0, 0};
+}
+Num ascOf(const Args& a, const RecordContext& rec) {
+    std::string t = a[0]->text(rec);
+    return {t.empty() ? 0.0 : static_cast<double>(static_cast<unsigned char>(t[0])), 0, 0};
+}
+std::string chrOf(const Args& a, const RecordContext& rec) {
+    int64_t n = intArg(*a[0], rec) % 256;
+    return std::string(1, static_cast<char>(n < 0 ? n + 256 : n));
+}
+std::string spaceOf(const Args& a, const RecordContext& rec) {
+    return std::string(textSize(intArg(*a[0], rec), "SPACE"), ' ');
+}
+std::string replicateOf(const Args& a, const RecordContext& rec) {
+    std::string t = a[0]->text(rec);
+    int64_t n = intArg(*a[1], rec);
+    if (t.empty() || n <= 0) return {};
+    textSize(static_cast<int64_t>(t.size()) * n, "REPLICATE");
+    std::string r;
+    r.reserve(t.size() * static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) r += t;
+    return r;
+}
+// INT and ABS keep the width the number carries; INT drops its decimals.
+Num intOf(const Args& a, const RecordContext& rec) {
+    Num n = a[0]->number(rec);
+    double v = std::trunc(n.value);
+    return {v == 0.0 ? 0.0 : v, n.width, 0};
+}
+Num absOf(const Args& a, const RecordContext& rec) {
+    Num n = a[0]->number(rec);
+    n.value = std::fabs(n.value);
+    return n;
+}
+
+NodePtr buildSpace(const char* fn, Args a) {
+    expect(fn, a, 0, 'N');
+    std::optional<int64_t> n = constantInt(*a[0]);
+    int len = n ? static_cast<int>(std::max<int64_t>(*n, 0)) : -1;
+    return makeCall({'C', len, true}, {.text = spaceOf}, std::move(a));
+}
+NodePtr buildReplicate(const char* fn, Args a) {
+    expect(fn, a, 0, 'C');
+    expect(fn, a, 1, 'N');
+    int len = probeLength(a, [](const std::string& t, auto& n) {
+        return std::string(n[0] > 0 ? t.size() * static_cast<size_t>(n[0]) : 0, ' ');
+    });
+    return makeCall({'C', len, true}, {.text = replicateOf}, std::move(a));
+}
+NodePtr buildNumeric(const char* fn, Args a, Num (*f)(const Args&, const RecordContext&)) {
+    expect(fn, a, 0, 'N');
+    bool known = a[0]->shape().formatKnown;
+    return makeCall({'N', -1, known}, {.number = f}, std::move(a));
+}
+
 // ---------------------------------------------------------------- the table
 
 struct Function {
@@ -346,6 +422,27 @@ const Function kFunctions[] = {
          if (s.type == 'N' || s.type == 'D') s = {'N', -1, false};
          return makeCall(s, f, std::move(a));
      }},
+    {"LEN", 1, 1,
+     [](const char* fn, Args a) {
+         return oneType(fn, std::move(a), 'C', {'N'}, {.number = lenOf});
+     }},
+    {"AT", 2, 2,
+     [](const char* fn, Args a) {
+         expect(fn, a, 1, 'C');
+         return oneType(fn, std::move(a), 'C', {'N'}, {.number = atOf});
+     }},
+    {"ASC", 1, 1,
+     [](const char* fn, Args a) {
+         return oneType(fn, std::move(a), 'C', {'N'}, {.number = ascOf});
+     }},
+    {"CHR", 1, 1,
+     [](const char* fn, Args a) {
+         return oneType(fn, std::move(a), 'N', {'C', 1}, {.text = chrOf});
+     }},
+    {"SPACE", 1, 1, buildSpace},
+    {"REPLICATE", 2, 2, buildReplicate},
+    {"INT", 1, 1, [](const char* fn, Args a) { return buildNumeric(fn, std::move(a), intOf); }},
+    {"ABS", 1, 1, [](const char* fn, Args a) { return buildNumeric(fn, std::move(a), absOf); }},
 };
 
 const Function* lookup(std::string_view name) {

@@ -10,8 +10,10 @@
 // dates, comparisons (= == != <> # < <= > >= $) with the xBase text rules (exact mode off),
 // .AND. .OR. .NOT. !, parentheses, and the functions STR STRZERO PADL PADR PADC LEFT RIGHT
 // SUBSTR UPPER LOWER LTRIM RTRIM TRIM ALLTRIM DTOS YEAR MONTH DAY VAL IIF IF EMPTY DELETED
-// RECNO DESCEND (case-insensitive, abbreviable to four letters when unambiguous). Anything
-// else fails to compile: a key we cannot reproduce exactly must never be written.
+// RECNO DESCEND LEN AT ASC CHR SPACE REPLICATE INT ABS (case-insensitive, abbreviable to four
+// letters when unambiguous). Anything else fails to compile, and so does STR() or PADx() of a
+// number whose default text width is not certain (a quotient, DESCEND(), a decimal literal):
+// a key we cannot reproduce exactly must never be written.
 //
 // Results are values as the program sees them: text in ANSI (the table engine converts to the
 // table's code page and pads or cuts to the key length), numbers as float with the decimals the
