@@ -1,0 +1,12 @@
+#pragma once
+// Program text (Windows-1252 bytes) to and from Qt's strings. Line breaks CR LF become LF.
+#include <QString>
+#include <string>
+
+namespace zv::ui::qt {
+
+QString toQt(const std::string& ansi);
+// Characters outside Windows-1252 become '?'.
+std::string fromQt(const QString& text);
+
+}  // namespace zv::ui::qt
