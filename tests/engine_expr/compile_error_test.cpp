@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"STR(NO / 2)", "STR() without a width"},
                       Refusal{"STRZERO(DESCEND(NO))", "STRZERO() without a width"},
                       Refusal{"PADL(NO / 3, 10)", "whose text form is not known"},
-                      Refusal{"STR(INT(NO / 3))", "STR() without a width"}));
+                      Refusal{"STR(INT(NO / 3))", "STR() without a width"},
+                      Refusal{"STR(-NO)", "STR() without a width"},
+                      Refusal{"STR(ABS(NO))", "STR() without a width"}));
 
 // A constant that the run-time itself rejects is refused when the tag is compiled.
 INSTANTIATE_TEST_SUITE_P(ConstantErrors, Refuses,

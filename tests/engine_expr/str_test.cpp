@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StrCase{"STR(DAY(TANGGAL))", "  7"}, StrCase{"STR(RECNO())", "        17"},
                       StrCase{"STR(VAL(NAMA))", "12.50"}, StrCase{"STR(VAL(' 7'))", " 7"},
                       StrCase{"STR(12345678901)", "         12345678901"},
-                      StrCase{"STR(-NO)", "    -42"}));
+                      StrCase{"STR(-NO, 4)", " -42"}));
 
 TEST(StrFormatting, NonFiniteGivesAsterisks) {
     EXPECT_EQ(expr::formatNumber(std::nan(""), 4, 0), "****");

@@ -330,9 +330,12 @@ NodePtr buildReplicate(const char* fn, Args a) {
     });
     return makeCall({'C', len, true}, {.text = replicateOf}, std::move(a));
 }
-NodePtr buildNumeric(const char* fn, Args a, Num (*f)(const Args&, const RecordContext&)) {
+// `keepsFormat`: the result carries the argument's width whatever its value (INT); ABS of a
+// negative whole number loses it in the run-time, so its format counts as unknown.
+NodePtr buildNumeric(const char* fn, Args a, Num (*f)(const Args&, const RecordContext&),
+                     bool keepsFormat) {
     expect(fn, a, 0, 'N');
-    bool known = a[0]->shape().formatKnown;
+    bool known = keepsFormat && a[0]->shape().formatKnown;
     return makeCall({'N', -1, known}, {.number = f}, std::move(a));
 }
 
@@ -441,8 +444,10 @@ const Function kFunctions[] = {
      }},
     {"SPACE", 1, 1, buildSpace},
     {"REPLICATE", 2, 2, buildReplicate},
-    {"INT", 1, 1, [](const char* fn, Args a) { return buildNumeric(fn, std::move(a), intOf); }},
-    {"ABS", 1, 1, [](const char* fn, Args a) { return buildNumeric(fn, std::move(a), absOf); }},
+    {"INT", 1, 1,
+     [](const char* fn, Args a) { return buildNumeric(fn, std::move(a), intOf, true); }},
+    {"ABS", 1, 1,
+     [](const char* fn, Args a) { return buildNumeric(fn, std::move(a), absOf, false); }},
 };
 
 const Function* lookup(std::string_view name) {

@@ -305,6 +305,9 @@ NodePtr makeUnary(Tok op, NodePtr operand) {
         throw CompileError(std::string("unary ") + opText(op) + " needs a number, not " +
                            std::string(1, operand->type()));
     Shape s = operand->shape();
+    // Negation resets the width of whole numbers but not of others in the run-time; what STR()
+    // then shows is not certain enough for a key.
+    if (op == Tok::Minus) s.formatKnown = false;
     a.push_back(std::move(operand));
     return makeCall(s, {.number = op == Tok::Minus ? negate : identity}, std::move(a));
 }

@@ -95,7 +95,7 @@ std::string formatNumber(double value, int size, int decimals) {
 
 std::string strDefault(const Num& n) {
     int width = n.width;
-    if (width <= 0) width = (n.value > 9999999999.0 || n.value < -999999999.0) ? 20 : 10;
+    if (width <= 0) width = (n.value >= 10000000000.0 || n.value <= -1000000000.0) ? 20 : 10;
     if (width > 90) width = 90;
     int size = n.decimals > 0 ? width + 1 + n.decimals : width;
     return formatNumber(n.value, size, n.decimals);
