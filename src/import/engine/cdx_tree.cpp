@@ -66,7 +66,7 @@ bool Tree::settle(Pos& pos) {
         if (pos.slot < n->entries.size()) return true;
         if (n->right == kNone) return false;
         if (guard-- == 0) pager_.corrupt("leaf sibling chain loops");
-        pos = {n->right, 0};
+        pos = {sibling(*n, true), 0};
     }
 }
 
@@ -99,8 +99,18 @@ bool Tree::step(Pos& pos, bool forward) {
         auto n = node(pos.page);
         if (n->left == kNone) return false;
         if (guard-- == 0) pager_.corrupt("leaf sibling chain loops");
-        pos = {n->left, static_cast<uint32_t>(node(n->left)->entries.size())};
+        const uint32_t left = sibling(*n, false);
+        pos = {left, static_cast<uint32_t>(node(left)->entries.size())};
     }
+}
+
+uint32_t Tree::sibling(const Node& n, bool right) {
+    const uint32_t next = right ? n.right : n.left;
+    auto s = node(next);
+    if ((right ? s->left : s->right) != n.offset || !s->isLeaf())
+        pager_.corrupt("sibling links of pages " + std::to_string(n.offset) + " and " +
+                       std::to_string(next) + " disagree");
+    return next;
 }
 
 Entry Tree::entryAt(const Pos& pos) {
@@ -118,7 +128,7 @@ uint64_t Tree::count() {
         if (!n->isLeaf()) break;
         total += n->entries.size();
         if (guard-- == 0) pager_.corrupt("leaf sibling chain loops");
-        page = n->right;
+        page = n->right == kNone ? kNone : sibling(*n, true);
     }
     return total;
 }

@@ -65,6 +65,9 @@ class Tree {
     void place(Path& path, size_t depth, Node node, bool appendHint);
     void fixParent(Path& path, size_t depth, const Node& node);
     void removeFrom(Path& path, size_t depth, Node node);
+    // The leaf next to `n`, after checking that it links back (a cycle or a stray pointer in a
+    // corrupt file raises instead of walking forever).
+    uint32_t sibling(const Node& n, bool right);
     std::shared_ptr<const Node> node(uint32_t offset) { return pager_.node(offset, fmt_); }
 
     Pager& pager_;
