@@ -4,10 +4,10 @@
 //
 //     build-json/bench/json/json_bench [orders]      (default 10000 orders of 5 lines)
 //
-// Each figure is the best of several rounds, in MB/s of reply text (1 MB = 10^6 bytes).
-#include <chrono>
+// Each figure is the best CPU time of several rounds, in MB/s of text (1 MB = 10^6 bytes).
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -24,15 +24,20 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
-// Best wall time of `rounds` runs of `work`, in seconds.
+// Best CPU time of `rounds` runs of `work`, in seconds. CPU time rather than wall time, so that
+// other work on a shared machine does not count against whichever side it happened to hit.
 double best(int rounds, const std::function<void()>& work) {
     double bestSeconds = 1e30;
     for (int i = 0; i < rounds; ++i) {
-        auto t0 = Clock::now();
+        const double t0 = threadSeconds();
         work();
-        double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double s = threadSeconds() - t0;
         if (s < bestSeconds) bestSeconds = s;
     }
     return bestSeconds;
@@ -51,7 +56,7 @@ void fail(const char* what) {
 
 int main(int argc, char** argv) {
     const int orders = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const int rounds = 5;
+    const int rounds = 7;
     const std::string text = zv::bench::orderReplyText(orders, 5);
     std::printf("reply: %d orders x 5 lines, %.1f MB\n", orders, text.size() / 1e6);
 

@@ -4,7 +4,7 @@
 
 namespace zv::json::detail {
 
-NodeRef wrapText(std::string text) {
+std::string addedText(std::string text) {
     size_t b = 0, e = text.size();
     while (b < e && text[b] == ' ') ++b;
     while (e > b && text[e - 1] == ' ') --e;
@@ -23,8 +23,12 @@ NodeRef wrapText(std::string text) {
         }
         text = std::move(out);
     }
+    return text;
+}
+
+NodeRef wrapText(std::string text) {
     auto node = std::make_shared<JSONVALUE>();
-    node->VALASSTRING(std::move(text));
+    node->VALASSTRING(addedText(std::move(text)));
     return node;
 }
 

@@ -10,6 +10,8 @@
 
 namespace zv::json::detail {
 
+// The text as ADD stores it.
+std::string addedText(std::string text);
 NodeRef wrapText(std::string text);
 NodeRef wrapValue(const rt::Value& value);
 // The ADD form of an object reference: JSONOBJECT / JSONARRAY nodes, null for other classes.

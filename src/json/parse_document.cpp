@@ -7,6 +7,7 @@
 #include "json/json_array.h"
 #include "json/json_object.h"
 #include "json/json_parser.h"
+#include "json/node_arena.h"
 #include "json/number_text.h"
 
 namespace zv::json::detail {
@@ -33,19 +34,16 @@ int hexValue(char c) {
     return -1;
 }
 
-NodeRef containerNode(rt::ObjectRef container, bool array) {
-    auto node = std::make_shared<JSONVALUE>();
-    if (array)
-        node->VALASARRAY(std::move(container));
-    else
-        node->VALASOBJECT(std::move(container));
-    return node;
-}
-
 class ParseRun {
   public:
     ParseRun(std::string_view text, std::string& error)
-        : p_(text.data()), n_(static_cast<uint32_t>(text.size())), error_(error) {}
+        : p_(text.data()),
+          n_(static_cast<uint32_t>(text.size())),
+          error_(error),
+          arena_(NodeArena::create()) {}
+    ~ParseRun() { arena_->close(); }
+    ParseRun(const ParseRun&) = delete;
+    ParseRun& operator=(const ParseRun&) = delete;
 
     bool run(NodeRef& root);
     uint32_t object(uint32_t offset, JSONOBJECT& object) { return parseObject(offset, object); }
@@ -68,7 +66,25 @@ class ParseRun {
         while (o < n_ && !kTokenStops.stop[static_cast<unsigned char>(p_[o])]) ++o;
         return o;
     }
-    static NodeRef simpleValue(std::string_view token);
+    NodeRef simpleValue(std::string_view token);
+    // Nodes and containers of one run come from its arena.
+    template <class T>
+    std::shared_ptr<T> make() {
+        return std::allocate_shared<T>(ArenaAllocator<T>(arena_));
+    }
+    NodeRef textNode(std::string text) {
+        auto node = make<JSONVALUE>();
+        node->VALASSTRING(addedText(std::move(text)));
+        return node;
+    }
+    NodeRef containerNode(rt::ObjectRef container, bool array) {
+        auto node = make<JSONVALUE>();
+        if (array)
+            node->VALASARRAY(std::move(container));
+        else
+            node->VALASOBJECT(std::move(container));
+        return node;
+    }
 
     // Members and items are collected on these run-wide stacks and moved into their container
     // when it ends (also after an error), so each container is allocated once at its final size.
@@ -84,6 +100,7 @@ class ParseRun {
     std::string& error_;
     bool ok_ = true;
     uint32_t depth_ = 0;
+    NodeArena* arena_;
     std::vector<std::string> keys_;
     std::vector<NodeRef> values_;
 };
@@ -120,7 +137,7 @@ bool ParseRun::enter(const char* label, uint32_t position) {
 }
 
 bool ParseRun::run(NodeRef& root) {
-    root = std::make_shared<JSONVALUE>();
+    root = make<JSONVALUE>();
     uint32_t o = 0;
     char open = 0;
     if (n_ == 0) {
@@ -135,11 +152,11 @@ bool ParseRun::run(NodeRef& root) {
             open = p_[o];
     }
     if (open == '[') {
-        auto array = std::make_shared<JSONARRAY>();
+        auto array = make<JSONARRAY>();
         root->VALASARRAY(array);
         parseArray(o, *array);
     } else {
-        auto object = std::make_shared<JSONOBJECT>();
+        auto object = make<JSONOBJECT>();
         root->VALASOBJECT(object);
         if (ok_) parseObject(o, *object);
     }
@@ -191,14 +208,14 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             std::string text;
             const uint32_t quote = o;
             o = parseString(o, text, closed);
-            push(std::move(key), wrapText(std::move(text)));
+            push(std::move(key), textNode(std::move(text)));
             if (!closed) fail("ParseString()", "No closing double quote found", quote);
         } else if (c == '{') {
-            auto child = std::make_shared<JSONOBJECT>();
+            auto child = make<JSONOBJECT>();
             push(std::move(key), containerNode(child, false));
             o = parseObject(o, *child);
         } else if (c == '[') {
-            auto child = std::make_shared<JSONARRAY>();
+            auto child = make<JSONARRAY>();
             push(std::move(key), containerNode(child, true));
             o = parseArray(o, *child);
         } else {
@@ -260,14 +277,14 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
             bool closed = false;
             const uint32_t quote = o;
             o = parseString(o, text, closed);
-            push({}, wrapText(std::move(text)));
+            push({}, textNode(std::move(text)));
             if (!closed) fail("ParseString()", "No closing double quote found", quote);
         } else if (c == '{') {
-            auto child = std::make_shared<JSONOBJECT>();
+            auto child = make<JSONOBJECT>();
             push({}, containerNode(child, false));
             o = parseObject(o, *child);
         } else if (c == '[') {
-            auto child = std::make_shared<JSONARRAY>();
+            auto child = make<JSONARRAY>();
             push({}, containerNode(child, true));
             o = parseArray(o, *child);
         } else {
@@ -381,16 +398,16 @@ uint32_t ParseRun::parseString(uint32_t offset, std::string& out, bool& closed) 
 }
 
 NodeRef ParseRun::simpleValue(std::string_view token) {
-    if (token == "null") return std::make_shared<JSONVALUE>();
+    if (token == "null") return make<JSONVALUE>();
     if (token == "true" || token == "false") {
-        auto node = std::make_shared<JSONVALUE>();
+        auto node = make<JSONVALUE>();
         node->VALASLOGIC(token[0] == 't');
         return node;
     }
     if (token.empty() || !((token[0] >= '0' && token[0] <= '9') || token[0] == '-')) return nullptr;
     const NumberText n = readNumber(token);
     if (n.overflow) return nullptr;
-    auto node = std::make_shared<JSONVALUE>();
+    auto node = make<JSONVALUE>();
     const bool floatToken = !n.hex && token.find_first_of(".eE") != std::string_view::npos;
     if (floatToken)
         node->VALASFLOAT(n.value, n.decimals);
