@@ -97,22 +97,20 @@ TEST_F(NewIndex, UniqueTagKeepsTheFirstRecordOfAKey) {
 }
 
 TEST_F(NewIndex, ManyTagsGrowTheDirectoryBeyondOnePage) {
-    for (int i = 0; i < 90; ++i) {
-        std::string name = "T" + std::to_string((i * 37) % 90);
-        index_->addTag({name, "F" + std::to_string(i), "", 4, 'C', false, false},
+    auto nameOf = [](int i) { return "X" + std::to_string((i * 7919) % 100000); };
+    for (int i = 0; i < 120; ++i)
+        index_->addTag({nameOf(i), "F" + std::to_string(i), "", 4, 'C', false, false},
                        {{"K" + std::to_string(i % 10) + "  ", static_cast<uint32_t>(i + 1)}});
-    }
     auto index = reopen();
     auto b = readAll(*file_);
     EXPECT_EQ(coding::getLe16(b.data() + 0x400), 1);  // the directory root is now interior
-    ASSERT_EQ(index->tags().size(), 90u);
-    for (int i = 0; i < 90; ++i) {  // bag order is creation order
-        EXPECT_EQ(index->tags()[i].name, "T" + std::to_string((i * 37) % 90));
+    ASSERT_EQ(index->tags().size(), 120u);
+    for (int i = 0; i < 120; ++i) {  // bag order is creation order
+        EXPECT_EQ(index->tags()[i].name, nameOf(i));
         EXPECT_EQ(index->tags()[i].keyExpr, "F" + std::to_string(i));
         EXPECT_EQ(index->seek(i, "K" + std::to_string(i % 10)), static_cast<uint32_t>(i + 1));
     }
-    EXPECT_EQ(index->findTag("t89"), index->findTag("T89"));
-    EXPECT_GE(index->findTag("T0"), 0);
+    EXPECT_EQ(index->findTag("x7919"), 1);
 }
 
 TEST_F(NewIndex, AddTagRefusesBadDefinitions) {
@@ -143,7 +141,9 @@ TEST_F(NewIndex, ChangeCounterMovesAndNothingElseInTheHeader) {
     auto after = readAll(*file_);
     EXPECT_EQ(index_->changeCounter(), 2u);
     for (size_t i = 0; i < before.size(); ++i)
-        if (i < 8 || i >= 12) EXPECT_EQ(before[i], after[i]) << i;
+        if (i < 8 || i >= 12) {
+            EXPECT_EQ(before[i], after[i]) << i;
+        }
 }
 
 // Two index objects over two handles of one file stand for two processes.
