@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Arity, Refuses,
                                            Refusal{"RECNO(1)", "RECNO() takes 0 arguments, not 1"},
                                            Refusal{"EMPTY()", "EMPTY() takes 1 arguments, not 0"}));
 
-// STR() without a width needs the width the run-time would carry; where that is not certain
+// STR() without a width needs the width the run-time would carry. Where run-times differ
+// (YEAR() is five wide in one, ten in another; decimals of computed values follow settings)
 // the key is refused rather than guessed.
 INSTANTIATE_TEST_SUITE_P(
     UncertainFormat, Refuses,
@@ -73,7 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"PADL(NO / 3, 10)", "whose text form is not known"},
                       Refusal{"STR(INT(NO / 3))", "STR() without a width"},
                       Refusal{"STR(-NO)", "STR() without a width"},
-                      Refusal{"STR(ABS(NO))", "STR() without a width"}));
+                      Refusal{"STR(ABS(NO))", "STR() without a width"},
+                      Refusal{"STR(YEAR(TANGGAL))", "STR() without a width"},
+                      Refusal{"STR(MONTH(TANGGAL))", "STR() without a width"},
+                      Refusal{"STR(VAL(NAMA))", "STR() without a width"},
+                      Refusal{"STR(NO + 0.5)", "STR() without a width"},
+                      Refusal{"STR(IIF(POSTED, NO, 1))", "STR() without a width"},
+                      Refusal{"PADR(DAY(TANGGAL), 2)", "whose text form is not known"}));
 
 // A constant that the run-time itself rejects is refused when the tag is compiled.
 INSTANTIATE_TEST_SUITE_P(ConstantErrors, Refuses,

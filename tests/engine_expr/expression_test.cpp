@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CHR(321)", T("A")}, Case{"SPACE(3)", T("   ")}, Case{"SPACE(-1)", T("")},
         Case{"REPLICATE('ab', 3)", T("ababab")}, Case{"REPLICATE(KODE, 0)", T("")},
         Case{"INT(HARGA)", N(-210)}, Case{"INT(-0.5)", N(0)}, Case{"ABS(HARGA)", N(210.5, 2)},
-        Case{"STR(INT(HARGA))", T("         -210")}, Case{"STR(ABS(NO), 4)", T("  42")}));
+        Case{"STR(INT(HARGA), 6)", T("  -210")}, Case{"STR(ABS(NO), 4)", T("  42")}));
 
 TEST(ExpressionRecord, DeletedFlagAndRecordNumberComeFromTheContext) {
     auto e =

@@ -82,17 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
                       StrCase{"STRZERO(-0.5, 6, 2)", "-00.50"}, StrCase{"STRZERO(NO)", "0000042"},
                       StrCase{"STRZERO(HARGA, 9, 1)", "-000210.5"}));
 
-// Without a width STR() takes the width and decimals the number carries.
+// Without a width STR() takes a plain field's width and decimals, and ten positions (twenty
+// beyond ten digits) for a whole number computed from such fields and integers.
 INSTANTIATE_TEST_SUITE_P(
     DefaultWidth, StrFormats,
     ::testing::Values(StrCase{"STR(NO)", "     42"}, StrCase{"STR(HARGA)", "         -210.50"},
                       StrCase{"STR(QTY)", "        12"}, StrCase{"STR(NO + 1)", "        43"},
-                      StrCase{"STR(HARGA + 1)", "      -209.50"},
-                      StrCase{"STR(YEAR(TANGGAL))", " 2024"}, StrCase{"STR(MONTH(TANGGAL))", "  7"},
-                      StrCase{"STR(DAY(TANGGAL))", "  7"}, StrCase{"STR(RECNO())", "        17"},
-                      StrCase{"STR(VAL(NAMA))", "12.50"}, StrCase{"STR(VAL(' 7'))", " 7"},
+                      StrCase{"STR(NO * QTY)", "       504"},
+                      StrCase{"STR(-RECNO())", "       -17"}, StrCase{"STR(RECNO())", "        17"},
+                      StrCase{"STR(LEN(NAMA))", "         5"},
+                      StrCase{"STR(TANGGAL - (TANGGAL - 3))", "         3"},
+                      StrCase{"STR(IIF(NO > 1, 1, 2))", "         1"},
                       StrCase{"STR(12345678901)", "         12345678901"},
-                      StrCase{"STR(-NO, 4)", " -42"}));
+                      StrCase{"STRZERO(NO - 50)", "-000000008"}));
 
 TEST(StrFormatting, NonFiniteGivesAsterisks) {
     EXPECT_EQ(expr::formatNumber(std::nan(""), 4, 0), "****");

@@ -268,7 +268,8 @@ NodePtr buildIif(const char* fn, Args a) {
                            std::string(1, a[1]->type()) + " and " + std::string(1, a[2]->type()));
     Shape s = a[1]->shape();
     if (s.type == 'C' && s.length != a[2]->shape().length) s.length = -1;
-    s.formatKnown = s.formatKnown && a[2]->shape().formatKnown;
+    s.formatKnown = s.type == 'N' && wholeDefault(*a[1]) && wholeDefault(*a[2]) &&
+                    !a[1]->plainField() && !a[2]->plainField();
     CallFns f{iifText, iifNumber, iifDate, iifLogic};
     return makeCall(s, f, std::move(a));
 }
@@ -304,7 +305,7 @@ std::string replicateOf(const Args& a, const RecordContext& rec) {
     for (int64_t i = 0; i < n; ++i) r += t;
     return r;
 }
-// INT and ABS keep the width the number carries; INT drops its decimals.
+// INT keeps the width the number carries and drops its decimals; ABS keeps both.
 Num intOf(const Args& a, const RecordContext& rec) {
     Num n = a[0]->number(rec);
     double v = std::trunc(n.value);
@@ -330,13 +331,9 @@ NodePtr buildReplicate(const char* fn, Args a) {
     });
     return makeCall({'C', len, true}, {.text = replicateOf}, std::move(a));
 }
-// `keepsFormat`: the result carries the argument's width whatever its value (INT); ABS of a
-// negative whole number loses it in the run-time, so its format counts as unknown.
-NodePtr buildNumeric(const char* fn, Args a, Num (*f)(const Args&, const RecordContext&),
-                     bool keepsFormat) {
+NodePtr buildNumeric(const char* fn, Args a, Num (*f)(const Args&, const RecordContext&)) {
     expect(fn, a, 0, 'N');
-    bool known = keepsFormat && a[0]->shape().formatKnown;
-    return makeCall({'N', -1, known}, {.number = f}, std::move(a));
+    return makeCall({'N', -1, false}, {.number = f}, std::move(a));
 }
 
 // ---------------------------------------------------------------- the table
@@ -380,19 +377,19 @@ const Function kFunctions[] = {
      }},
     {"YEAR", 1, 1,
      [](const char* fn, Args a) {
-         return oneType(fn, std::move(a), 'D', {'N'}, {.number = yearOf});
+         return oneType(fn, std::move(a), 'D', {'N', -1, false}, {.number = yearOf});
      }},
     {"MONTH", 1, 1,
      [](const char* fn, Args a) {
-         return oneType(fn, std::move(a), 'D', {'N'}, {.number = monthOf});
+         return oneType(fn, std::move(a), 'D', {'N', -1, false}, {.number = monthOf});
      }},
     {"DAY", 1, 1,
      [](const char* fn, Args a) {
-         return oneType(fn, std::move(a), 'D', {'N'}, {.number = dayOf});
+         return oneType(fn, std::move(a), 'D', {'N', -1, false}, {.number = dayOf});
      }},
     {"VAL", 1, 1,
      [](const char* fn, Args a) {
-         return oneType(fn, std::move(a), 'C', {'N'}, {.number = valOf});
+         return oneType(fn, std::move(a), 'C', {'N', -1, false}, {.number = valOf});
      }},
     {"IIF", 3, 3, buildIif},
     {"IF", 3, 3, buildIif},
@@ -444,10 +441,8 @@ const Function kFunctions[] = {
      }},
     {"SPACE", 1, 1, buildSpace},
     {"REPLICATE", 2, 2, buildReplicate},
-    {"INT", 1, 1,
-     [](const char* fn, Args a) { return buildNumeric(fn, std::move(a), intOf, true); }},
-    {"ABS", 1, 1,
-     [](const char* fn, Args a) { return buildNumeric(fn, std::move(a), absOf, false); }},
+    {"INT", 1, 1, [](const char* fn, Args a) { return buildNumeric(fn, std::move(a), intOf); }},
+    {"ABS", 1, 1, [](const char* fn, Args a) { return buildNumeric(fn, std::move(a), absOf); }},
 };
 
 const Function* lookup(std::string_view name) {

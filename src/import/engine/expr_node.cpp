@@ -177,6 +177,11 @@ NodePtr makeCall(Shape shape, CallFns fns, Args args, bool pure) {
     }
 }
 
+bool wholeDefault(const Node& n) {
+    const FieldInfo* f = n.plainField();
+    return n.type() == 'N' && n.shape().formatKnown && (!f || f->decimals == 0);
+}
+
 int64_t intArg(const Node& n, const RecordContext& rec) {
     double v = std::trunc(n.number(rec).value);
     if (!(v > -1e9)) return -1000000000;  // also NaN

@@ -37,7 +37,7 @@ class CompileError : public std::runtime_error {
 struct Shape {
     char type = 'C';          // 'C', 'N', 'D' or 'L'
     int length = -1;          // 'C': the text length when every record gives the same; else -1
-    bool formatKnown = true;  // 'N': the Num width/decimals match what the run-time would carry
+    bool formatKnown = true;  // 'N': STR() without a width is certain (see wholeDefault)
 };
 
 class Node {
@@ -88,6 +88,13 @@ struct CallFns {
     bool (*logic)(const Args&, const RecordContext&) = nullptr;
 };
 NodePtr makeCall(Shape shape, CallFns fns, Args args, bool pure = true);
+
+// STR() without a width is certain for a plain numeric field (its width and decimals) and for
+// a whole number computed from fields without decimals, integer literals, RECNO(), LEN(), AT(),
+// ASC() or date differences (10 positions, 20 beyond ten digits). Everything else has a
+// default text form that run-times disagree on, and keys that use it are refused.
+// True when `n` is a number of the second kind or a field it can be computed from.
+bool wholeDefault(const Node& n);
 
 // Integer part of a numeric argument as the run-time takes it (truncated, clamped to int).
 int64_t intArg(const Node& n, const RecordContext& rec);

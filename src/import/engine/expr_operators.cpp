@@ -238,7 +238,7 @@ NodePtr arithmetic(Tok op, NodePtr l, NodePtr r) {
         return makeCall(s, f, pair(std::move(l), std::move(r)));
     }
     if (lt == 'N' && rt == 'N') {
-        bool known = l->shape().formatKnown && r->shape().formatKnown;
+        bool known = wholeDefault(*l) && wholeDefault(*r);
         switch (op) {
             case Tok::Plus:
                 f.number = sum;
@@ -305,9 +305,7 @@ NodePtr makeUnary(Tok op, NodePtr operand) {
         throw CompileError(std::string("unary ") + opText(op) + " needs a number, not " +
                            std::string(1, operand->type()));
     Shape s = operand->shape();
-    // Negation resets the width of whole numbers but not of others in the run-time; what STR()
-    // then shows is not certain enough for a key.
-    if (op == Tok::Minus) s.formatKnown = false;
+    s.formatKnown = wholeDefault(*operand) && !operand->plainField();
     a.push_back(std::move(operand));
     return makeCall(s, {.number = op == Tok::Minus ? negate : identity}, std::move(a));
 }
