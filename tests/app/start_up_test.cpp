@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "app/error_handler.h"
 #include "app/instance_lock.h"
 #include "fake_gui.h"
+#include "platform/file_system.h"
+#include "runtime/convert.h"
 #include "runtime/product.h"
 #include "temp_folder.h"
+#include "ui/win_starting.h"
 
 extern char** environ;
 
@@ -125,6 +129,53 @@ TEST(RegionalCheck, GroupingSettingsStopTheStartWithTheMessage) {
     gui.errorBoxes.clear();
     EXPECT_TRUE(App::regionalCheck(rt::Settings::startup(), gui));
     EXPECT_TRUE(gui.errorBoxes.empty());
+}
+
+// Start-up with the scripted GUI, in the folder of this test program (the program folder).
+TEST(AppStart, RunsHiddenWithTheLockHeldAndReleasesItAfterTheLoop) {
+    const std::string folder = platform::programFolder();
+    const auto lockFile = std::filesystem::path(folder) / kInstanceLockName;
+    std::filesystem::remove(lockFile);
+    rt::settings() = rt::Settings::fixedDefaults();
+
+    for (bool tray : {true, false}) {
+        ui::testing::FakeGui gui;
+        gui.hasTray = tray;
+        bool checked = false;
+        gui.duringEventLoop = [&] {
+            checked = true;
+            EXPECT_FALSE(InstanceLock(folder).held());
+            EXPECT_TRUE(errorHandlerInstalled());
+            auto* context = http::GLOBALVARIABLE::instance();
+            ASSERT_NE(context, nullptr);
+            EXPECT_EQ(static_cast<http::WindowLink*>(dynamic_cast<ui::WINSTARTING*>(gui.handler)),
+                      context->OWINSTARTING);
+            // Hidden in the tray; shown centred when there is no tray to reach it from.
+            EXPECT_EQ(gui.visible, !tray);
+            EXPECT_EQ(gui.centred, !tray);
+            EXPECT_EQ(gui.trayIcons.size(), tray ? 1u : 0u);
+            EXPECT_EQ(rt::dateToText(rt::Date::fromYmd(2026, 12, 7)), "07/12/2026");
+        };
+        App::Start(gui);
+        EXPECT_TRUE(checked);
+        EXPECT_EQ(gui.eventLoops, 1);
+        EXPECT_TRUE(gui.errorBoxes.empty());
+        EXPECT_EQ(http::GLOBALVARIABLE::instance(), nullptr);
+        EXPECT_FALSE(errorHandlerInstalled());
+        EXPECT_TRUE(std::filesystem::exists(lockFile));
+        EXPECT_TRUE(InstanceLock(folder).held());
+    }
+
+    // A second copy: the lock is held elsewhere, so start-up ends before any window.
+    InstanceLock other(folder);
+    ASSERT_TRUE(other.held());
+    ui::testing::FakeGui gui;
+    App::Start(gui);
+    EXPECT_EQ(gui.handler, nullptr);
+    EXPECT_EQ(gui.eventLoops, 0);
+    EXPECT_TRUE(gui.errorBoxes.empty() && gui.messageBoxes.empty());
+    other.release();
+    std::filesystem::remove(lockFile);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ class FakeGui : public Gui {
     std::deque<Answer> answers;
     std::deque<std::function<void()>> waitingEvents;
     std::function<void()> duringAppend;
+    std::function<void()> duringEventLoop;  // what happens while runEventLoop runs
     bool hasTray = true;
 
     // Recorded state.
@@ -60,6 +61,7 @@ class FakeGui : public Gui {
     std::vector<Box> errorBoxes, messageBoxes;
     int beeps = 0;
     int eventPumps = 0;
+    int eventLoops = 0;
     std::map<uint32_t, uint32_t> timers;
     ControlId focus = 0;
 
@@ -114,7 +116,10 @@ class FakeGui : public Gui {
     void killTimer(uint32_t id) override { timers.erase(id); }
 
     void processWaitingEvents() override;
-    void runEventLoop() override {}
+    void runEventLoop() override {
+        ++eventLoops;
+        if (duringEventLoop) duringEventLoop();
+    }
     void setErrorBoundary(std::function<void(std::exception_ptr)>) override {}
 };
 
