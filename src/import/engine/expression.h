@@ -12,14 +12,18 @@
 // SUBSTR UPPER LOWER LTRIM RTRIM TRIM ALLTRIM DTOS YEAR MONTH DAY VAL IIF IF EMPTY DELETED
 // RECNO DESCEND LEN AT ASC CHR SPACE REPLICATE INT ABS (case-insensitive, abbreviable to four
 // letters when unambiguous). Anything else fails to compile, and so does STR() or PADx() of a
-// number whose default text width is not certain (a quotient, DESCEND(), a decimal literal):
-// a key we cannot reproduce exactly must never be written.
+// number without a width unless it is a plain numeric field or a whole number computed from
+// such fields, integers, RECNO(), LEN(), AT(), ASC() or date differences (run-times disagree
+// on the default width of YEAR(), VAL(), quotients and decimals): a key we cannot reproduce
+// exactly must never be written.
 //
 // Results are values as the program sees them: text in ANSI (the table engine converts to the
 // table's code page and pads or cuts to the key length), numbers as float with the decimals the
 // run-time would carry, dates, logicals. DESCEND() of a number gives the negated number, of a
 // date the number 5231808 - Julian day (type 'N'), of a logical its negation; those are then
-// encoded like any other numeric or logical key. DESCEND() of text complements each byte.
+// encoded like any other numeric or logical key. DESCEND() of text complements each byte of
+// the ANSI text; converting those bytes to an OEM code page does not give the complement of
+// the OEM bytes, so such a tag on an OEM table is not plain text for the converter.
 //
 // Thread-safety: a compiled expression is immutable; evaluate() may run on several threads.
 #include <memory>
