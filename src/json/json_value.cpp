@@ -7,7 +7,6 @@
 #include "json/json_array.h"
 #include "json/json_object.h"
 #include "json/number_text.h"
-#include "runtime/convert.h"
 
 namespace zv::json {
 
@@ -139,8 +138,10 @@ std::string JSONVALUE::VALASSTRING() const {
             return std::to_string(std::get<int32_t>(payload_));
         case kJsonFloat: {
             const Float& f = std::get<Float>(payload_);
-            // plainDecimal always writes "." whatever the regional separator.
-            return f.value == 0.0 ? std::string("0") : rt::plainDecimal(f.value, f.decimals);
+            // Always "." whatever the regional separator.
+            if (f.value == 0.0) return "0";
+            char text[kFloatTextMax];
+            return std::string(text, floatText(f.value, f.decimals, text));
         }
         case kJsonLogic:
             return VALASLOGIC() ? "true" : "false";

@@ -5,6 +5,7 @@
 // digits, or decimal digits with an optional "." and fraction digits and an optional exponent
 // ("e"/"E", optional sign, digits). Reading stops at the first byte that does not continue the
 // number; a text without a leading number reads as 0 ("12abc" is 12, "abc" is 0).
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +20,12 @@ struct NumberText {
 };
 
 NumberText readNumber(std::string_view text);
+
+// The text of a float with `decimals` places (0..15) and "." as separator: the same text as
+// rt::plainDecimal (rounded half away from zero on the decimal digits), without its formatted
+// printing for the magnitudes replies carry. Writes at most kFloatTextMax bytes to `out`.
+constexpr size_t kFloatTextMax = 400;
+size_t floatText(double value, int decimals, char* out);
 
 // Decimal places a float needs so that its text reads back as the same double (at most 15).
 int shortestDecimals(double value);

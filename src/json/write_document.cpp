@@ -4,6 +4,7 @@
 
 #include "json/json_array.h"
 #include "json/json_object.h"
+#include "json/number_text.h"
 
 namespace zv::json::detail {
 
@@ -95,6 +96,16 @@ bool Writer::value(const JSONVALUE& node, int level) {
             char digits[16];
             auto r = std::to_chars(digits, digits + sizeof digits, node.VALASLONGINT());
             out_.append(digits, static_cast<size_t>(r.ptr - digits));
+            return true;
+        }
+        case kJsonFloat: {
+            const double v = node.VALASFLOAT();
+            if (v == 0.0) {
+                out_.append('0');
+            } else {
+                char digits[kFloatTextMax];
+                out_.append(digits, floatText(v, node.floatDecimals(), digits));
+            }
             return true;
         }
         case kJsonObject: {

@@ -4,6 +4,7 @@
 #include "json/json_object.h"
 #include "json/json_value.h"
 #include "json/number_text.h"
+#include "runtime/convert.h"
 #include "runtime/runtime_error.h"
 #include "runtime/settings.h"
 
@@ -57,6 +58,28 @@ TEST(NumberText, Rule) {
     }
     EXPECT_TRUE(readNumber("1e999").overflow);
     EXPECT_EQ(readNumber("1e-999").value, 0.0);
+}
+
+// The float text is the run-time's text: checked against rt::plainDecimal as the reference.
+TEST(NumberText, FloatTextMatchesRuntimeText) {
+    uint64_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 11;
+    };
+    std::vector<double> values = {2.675, -2.675,  0.5,      -0.5,          1.005,
+                                  0.045, 1e15,    -9.5e14,  123456789.125, 4143442847.0,
+                                  1e300, -1e-300, 0.1 + 0.2};
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = static_cast<double>(next() % 1000000000) / 1000.0;
+        values.push_back((next() & 1) ? magnitude : -magnitude);
+        values.push_back(static_cast<double>(next() % 100000) / 100.0 + 0.005);
+    }
+    char text[kFloatTextMax];
+    for (double v : values)
+        for (int d : {0, 1, 2, 3, 4, 6, 15})
+            ASSERT_EQ(std::string(text, floatText(v, d, text)), rt::plainDecimal(v, d))
+                << v << " with " << d;
 }
 
 TEST(JsonValue, ConstructionDispatch) {
