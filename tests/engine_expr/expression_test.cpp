@@ -254,5 +254,19 @@ INSTANTIATE_TEST_SUITE_P(
         Meta{"SPACE(2) + CHR(65)", 'C', 3, true, {}},
         Meta{"REPLICATE(KODE, 2)", 'C', 12, true, {"KODE"}}));
 
+TEST(ExpressionDescend, ReportsComplementedTextSoTheKeyIsNotConvertedAsCharacters) {
+    struct Row {
+        const char* text;
+        bool descends;
+    };
+    for (Row r : {Row{"DESCEND(KODE) + NAMA", true}, Row{"IIF(POSTED, DESCEND(NAMA), NAMA)", true},
+                  Row{"DESCEND('ab') + NAMA", true}, Row{"UPPER(NAMA)", false},
+                  Row{"DESCEND(NO)", false}, Row{"DESCEND(KODE) = 'x'", false}}) {
+        auto e = Expression::compile(r.text, sampleFields(), nullptr);
+        ASSERT_TRUE(e) << r.text;
+        EXPECT_EQ(e->descendsText(), r.descends) << r.text;
+    }
+}
+
 }  // namespace
 }  // namespace zv::engine

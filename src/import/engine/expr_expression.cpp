@@ -59,6 +59,7 @@ std::unique_ptr<Expression> Expression::compile(std::string_view text,
         e->text_ = std::string(text);
         e->fieldsUsed_ = std::move(parsed.fieldsUsed);
         e->root_ = std::move(parsed.root);
+        e->descends_ = e->type_ == 'C' && e->root_->shape().descended;
         switch (e->type_) {
             case 'C': {
                 // A length that varies by record is taken, as the tag's creator took it, from

@@ -408,6 +408,7 @@ const Function kFunctions[] = {
          switch (s.type) {
              case 'C':
                  f.text = descendTextOf;
+                 s.descended = true;
                  break;
              case 'N':
                  f.number = descendNumberOf;

@@ -18,8 +18,8 @@ namespace {
 
 class TextLiteral final : public Node {
   public:
-    explicit TextLiteral(std::string v)
-        : Node({'C', static_cast<int>(v.size()), true}), v_(std::move(v)) {}
+    TextLiteral(std::string v, bool descended)
+        : Node({'C', static_cast<int>(v.size()), true, descended}), v_(std::move(v)) {}
     std::string text(const RecordContext&) const override { return v_; }
     bool constant() const override { return true; }
 
@@ -128,8 +128,8 @@ bool Node::logic(const RecordContext&) const {
     wrongEntry("logic", type());
 }
 
-NodePtr makeText(std::string value) {
-    return std::make_unique<TextLiteral>(std::move(value));
+NodePtr makeText(std::string value, bool descended) {
+    return std::make_unique<TextLiteral>(std::move(value), descended);
 }
 NodePtr makeNumber(Num value, bool formatKnown) {
     return std::make_unique<NumberLiteral>(value, formatKnown);
@@ -161,13 +161,16 @@ NodePtr makeField(const FieldInfo& f) {
 
 NodePtr makeCall(Shape shape, CallFns fns, Args args, bool pure) {
     bool foldable = pure;
-    for (const NodePtr& a : args) foldable = foldable && a->constant();
+    for (const NodePtr& a : args) {
+        foldable = foldable && a->constant();
+        shape.descended = shape.descended || a->shape().descended;
+    }
     auto call = std::make_unique<Call>(shape, fns, std::move(args));
     if (!foldable) return call;
     NoRecord none;
     switch (shape.type) {
         case 'C':
-            return makeText(call->text(none));
+            return makeText(call->text(none), shape.descended);
         case 'N':
             return makeNumber(call->number(none), shape.formatKnown);
         case 'D':

@@ -38,6 +38,7 @@ struct Shape {
     char type = 'C';          // 'C', 'N', 'D' or 'L'
     int length = -1;          // 'C': the text length when every record gives the same; else -1
     bool formatKnown = true;  // 'N': STR() without a width is certain (see wholeDefault)
+    bool descended = false;   // DESCEND() of text went into the value (its bytes complemented)
 };
 
 class Node {
@@ -69,7 +70,7 @@ using NodePtr = std::unique_ptr<Node>;
 using Args = std::vector<NodePtr>;
 
 // Literals.
-NodePtr makeText(std::string value);
+NodePtr makeText(std::string value, bool descended = false);
 NodePtr makeNumber(Num value, bool formatKnown);
 NodePtr makeDate(rt::Date value);
 NodePtr makeLogic(bool value);
@@ -80,7 +81,7 @@ NodePtr makeField(const FieldInfo& field);
 
 // A node computed from its arguments by one function of the matching result type. `pure`
 // says the result depends on the arguments only; a pure call of constants is folded into a
-// literal at once.
+// literal at once. The shape inherits `descended` from the arguments.
 struct CallFns {
     std::string (*text)(const Args&, const RecordContext&) = nullptr;
     Num (*number)(const Args&, const RecordContext&) = nullptr;

@@ -23,7 +23,7 @@
 // date the number 5231808 - Julian day (type 'N'), of a logical its negation; those are then
 // encoded like any other numeric or logical key. DESCEND() of text complements each byte of
 // the ANSI text; converting those bytes to an OEM code page does not give the complement of
-// the OEM bytes, so such a tag on an OEM table is not plain text for the converter.
+// the OEM bytes, so descendsText() tells the table engine that the key is not plain text.
 //
 // Thread-safety: a compiled expression is immutable; evaluate() may run on several threads.
 #include <memory>
@@ -66,6 +66,8 @@ class Expression {
     // C: true when every record gives a text of resultLength(); false when it may vary (TRIM,
     // LEFT with a computed count, ...), so the caller pads or cuts to the key length.
     bool lengthFixed() const { return fixed_; }
+    // C: part of the result is DESCEND()ed text, whose bytes are complements, not characters.
+    bool descendsText() const { return descends_; }
     // Upper-case names of the fields the result depends on, each once.
     const std::vector<std::string>& fieldsUsed() const { return fieldsUsed_; }
     // The expression as given to compile().
@@ -80,6 +82,7 @@ class Expression {
     char type_ = 'C';
     int length_ = 0;
     bool fixed_ = true;
+    bool descends_ = false;
 };
 
 }  // namespace zv::engine
