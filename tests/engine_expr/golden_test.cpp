@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -19,7 +18,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 fs::path fixturesDir() {
-    if (const char* env = std::getenv("ZV_FIXTURES")) return env;
     return ZV_FIXTURES_DIR;
 }
 
@@ -173,7 +171,7 @@ void checkTable(const fs::path& manifestPath, int& tagsChecked) {
 
 TEST(GoldenKeys, EveryFixtureTagMatchesTheWritingEngine) {
     fs::path manifests = fixturesDir() / "manifest";
-    if (!fs::is_directory(manifests)) GTEST_SKIP() << "no fixtures at " << fixturesDir();
+    ASSERT_TRUE(fs::is_directory(manifests)) << "no fixtures at " << fixturesDir();
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(manifests))
         if (e.path().extension() == ".json") files.push_back(e.path());
