@@ -190,16 +190,18 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             fail("ParseObject()", "Expected a key - string enclosed by double quotes", o);
             break;
         }
-        std::string key;
+        // The key is read in place on the key stack; its value joins it at the same index.
+        const size_t slot = keys_.size();
+        keys_.emplace_back();
         bool closed = false;
-        o = parseString(o, key, closed);
-        if (!closed || key.empty()) {
+        o = parseString(o, keys_[slot], closed);
+        if (!closed || keys_[slot].empty()) {
             fail("ParseObject()", "Empty key", o);
             break;
         }
         o = skipBlanks(o);
         if (o >= n_ || p_[o] != ':') {
-            fail("ParseObject()", "No colon ':' found for key '" + key + "'", o);
+            fail("ParseObject()", "No colon ':' found for key '" + keys_[slot] + "'", o);
             break;
         }
         o = skipBlanks(o + 1);
@@ -208,25 +210,25 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             std::string text;
             const uint32_t quote = o;
             o = parseString(o, text, closed);
-            push(std::move(key), textNode(std::move(text)));
+            values_.push_back(textNode(std::move(text)));
             if (!closed) fail("ParseString()", "No closing double quote found", quote);
         } else if (c == '{') {
             auto child = make<JSONOBJECT>();
-            push(std::move(key), containerNode(child, false));
+            values_.push_back(containerNode(child, false));
             o = parseObject(o, *child);
         } else if (c == '[') {
             auto child = make<JSONARRAY>();
-            push(std::move(key), containerNode(child, true));
+            values_.push_back(containerNode(child, true));
             o = parseArray(o, *child);
         } else {
             const uint32_t tokenStart = o;
             o = tokenEnd(o);
             std::string_view token(p_ + tokenStart, o - tokenStart);
             if (NodeRef node = simpleValue(token)) {
-                push(std::move(key), std::move(node));
+                values_.push_back(std::move(node));
             } else {
                 fail("ParseObject()",
-                     "Invalid value = '" + std::string(token) + "' for key = '" + key + "'",
+                     "Invalid value = '" + std::string(token) + "' for key = '" + keys_[slot] + "'",
                      tokenStart);
                 break;
             }
@@ -240,7 +242,7 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             ++o;
             break;
         } else {
-            fail("ParseObject()", "Expected ',' or '}' after key = '" + keys_.back() + "'", o);
+            fail("ParseObject()", "Expected ',' or '}' after key = '" + keys_[slot] + "'", o);
         }
     }
     adopt(object, base);
@@ -331,6 +333,15 @@ uint32_t ParseRun::parseString(uint32_t offset, std::string& out, bool& closed) 
     out.clear();
     closed = false;
     uint32_t o = offset + 1;  // callers stand on the opening quote
+    // Most keys and values are short and plain: one byte loop finds their end.
+    const uint32_t shortEnd = n_ - o > 64 ? o + 64 : n_;
+    uint32_t k = o;
+    while (k < shortEnd && p_[k] != '"' && p_[k] != '\\') ++k;
+    if (k < shortEnd && p_[k] == '"') {
+        out.assign(p_ + o, k - o);
+        closed = true;
+        return k + 1;
+    }
     // Runs without escapes are copied whole; the closing quote is found with a byte search.
     for (;;) {
         const char* quote =
