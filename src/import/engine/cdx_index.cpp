@@ -157,6 +157,8 @@ void CdxIndex::load() {
     tags_.clear();
     trees_.clear();
     for (const auto& [name, offset] : entries) {
+        if (offset < kHeaderSize)
+            pager_->corrupt("tag " + name + " header lies inside the file header");
         TagHeader th;
         if (!th.parse(pager_->readHeader(offset), why))
             pager_->corrupt("tag " + name + " header: " + why);
