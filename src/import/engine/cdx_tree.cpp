@@ -160,8 +160,10 @@ bool Tree::insert(std::string_view key, uint32_t recno, bool unique) {
 void Tree::place(Path& path, size_t depth, Node node, bool appendHint) {
     const size_t n = node.entries.size();
     if (fits(node.isLeaf(), node.entries, 0, n, fmt_)) {
-        pager_.writeNode(node, fmt_);
+        // A grown last key goes to the parents first, so a descent never passes this page by
+        // for a key it holds.
         fixParent(path, depth, node);
+        pager_.writeNode(node, fmt_);
         return;
     }
     std::vector<size_t> cuts = partition(node.isLeaf(), node.entries, fmt_, appendHint);
@@ -185,14 +187,11 @@ void Tree::place(Path& path, size_t depth, Node node, bool appendHint) {
         pieces[i].right =
             i + 1 < pieces.size() ? pieces[i + 1].offset : (isRoot ? kNone : node.right);
     }
-    // New pages first, then the right neighbour's back link, then this page: until the parent
-    // is written a reader that descends still finds every old entry where it was.
+    // Write order (readers are locked out; the order limits what a crash between two writes
+    // can lose): new pages, then the parent that points at them, then this page shrunk to its
+    // first piece, then the right neighbour's back link. At every step each entry stays
+    // reachable by a descent from the root.
     for (size_t i = firstNew; i < pieces.size(); ++i) pager_.writeNode(pieces[i], fmt_);
-    if (!isRoot && node.right != kNone) {
-        Node neighbour = *this->node(node.right);
-        neighbour.left = pieces.back().offset;
-        pager_.writeNode(neighbour, fmt_);
-    }
     auto parentEntry = [](const Node& p) {
         const Entry& last = p.entries.back();
         return Entry{last.key, last.recno, p.offset};
@@ -205,13 +204,18 @@ void Tree::place(Path& path, size_t depth, Node node, bool appendHint) {
         place(path, 0, std::move(root), false);
         return;
     }
-    pager_.writeNode(pieces[0], fmt_);
     Node parent = *this->node(path[depth - 1].page);
     const uint32_t slot = path[depth - 1].slot;
     parent.entries[slot] = parentEntry(pieces[0]);
     for (size_t i = 1; i < pieces.size(); ++i)
         parent.entries.insert(parent.entries.begin() + slot + i, parentEntry(pieces[i]));
     place(path, depth - 1, std::move(parent), appendHint);
+    pager_.writeNode(pieces[0], fmt_);
+    if (node.right != kNone) {
+        Node neighbour = *this->node(node.right);
+        neighbour.left = pieces.back().offset;
+        pager_.writeNode(neighbour, fmt_);
+    }
 }
 
 void Tree::fixParent(Path& path, size_t depth, const Node& child) {
@@ -253,8 +257,11 @@ void Tree::removeFrom(Path& path, size_t depth, Node node) {
         pager_.writeNode(node, fmt_);
         return;
     }
-    // Unlink the emptied page from its level and drop it from the parent; the page itself is
+    // Drop the emptied page from its parent, then unlink it from its level; the page itself is
     // abandoned (never put on the free list).
+    Node parent = *this->node(path[depth - 1].page);
+    parent.entries.erase(parent.entries.begin() + path[depth - 1].slot);
+    removeFrom(path, depth - 1, std::move(parent));
     if (node.left != kNone) {
         Node l = *this->node(node.left);
         l.right = node.right;
@@ -265,9 +272,6 @@ void Tree::removeFrom(Path& path, size_t depth, Node node) {
         r.left = node.left;
         pager_.writeNode(r, fmt_);
     }
-    Node parent = *this->node(path[depth - 1].page);
-    parent.entries.erase(parent.entries.begin() + path[depth - 1].slot);
-    removeFrom(path, depth - 1, std::move(parent));
 }
 
 std::vector<size_t> partition(bool leaf, const std::vector<Entry>& entries, const KeyFormat& fmt,
