@@ -121,7 +121,8 @@ TEST_P(Golden, EveryTagWalksInTagOrderBothWays) {
         ASSERT_TRUE(a.setOrder(name));
         EXPECT_EQ(a.orderName(), name);
         std::vector<uint32_t> forward;
-        for (a.goTop(); !a.eof(); a.skip(1)) forward.push_back(a.recno());
+        for (a.goTop(); !a.eof() && forward.size() <= a.recCount(); a.skip(1))
+            forward.push_back(a.recno());
         EXPECT_EQ(forward.size(), t["key_count"].get<size_t>()) << name;
         std::vector<uint32_t> backward;
         for (a.goBottom(); !a.bof(); a.skip(-1)) {

@@ -225,6 +225,7 @@ void Table::commit(const char* operation) {
     bool wasNew = newRecord_;
     dirty_ = false;
     newRecord_ = false;
+    cursor_ = {};  // its key may have changed: position by the record from now on
     if (index_) {
         std::vector<TagKey> newKeys =
             index_->keysOf(RecordView(header_.fields, record_.data(), recno_, oem_));
@@ -298,6 +299,7 @@ bool Table::append(bool releaseLocks) {
     found_ = false;
     dirty_ = true;  // its keys go into the index at commit
     newRecord_ = true;
+    cursor_ = {};
     oldKeys_.clear();
     return true;
 }
@@ -528,12 +530,15 @@ void Table::skipIndexed(int64_t n) {
         c = cdx.last(order_);
         n += 1;
     } else {
-        // Where the current record's key stands (also when it fails the FOR condition).
-        std::optional<std::string> key = positionKey();
-        if (!key && cursor_.valid && cursor_.recno == recno_) {
-            c = cursor_;  // the key cannot be evaluated: trust the last index position
+        if (cursor_.valid && cursor_.recno == recno_ && cursor_.tag == order_) {
+            // Step from the index entry we stand on, found again by its (key, recno): never
+            // from a key recomputed from record bytes another process may be changing.
+            c = cursor_;
             if (forward ? !cdx.next(c) : !cdx.prev(c)) c = {};
         } else {
+            // Positioned by record number or changed by us: where the record's key stands
+            // (also when it fails the FOR condition).
+            std::optional<std::string> key = positionKey();
             c = key ? cdx.lowerBound(order_, *key, recno_) : CdxCursor{};
             bool onSelf = c.valid && c.recno == recno_ && c.key == *key;
             if (forward) {

@@ -1,0 +1,228 @@
+// Sharing between real processes: concurrent appends, record and file locks across processes,
+// work areas of one process that must not release each other's locks.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "import/engine/workspace.h"
+#include "platform/file.h"
+#include "runtime/runtime_error.h"
+#include "runtime/settings.h"
+#include "test_support.h"
+
+namespace zv::engine {
+namespace {
+
+using rt::Value;
+
+// A forked child running `body`; two pipes carry one-byte messages each way. The child's exit
+// status is body's result (100 when it threw).
+class Child {
+  public:
+    explicit Child(std::function<int(Child&)> body) {
+        if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int rc = 100;
+            try {
+                rc = body(*this);
+            } catch (...) {
+            }
+            ::_exit(rc);
+        }
+    }
+    ~Child() {
+        if (pid_ > 0 && !waited_) wait();
+        for (int fd : {toChild_[0], toChild_[1], toParent_[0], toParent_[1]}) ::close(fd);
+    }
+    // From the parent.
+    void send(char c) { ASSERT_EQ(::write(toChild_[1], &c, 1), 1); }
+    char receive() {
+        char c = 0;
+        return ::read(toParent_[0], &c, 1) == 1 ? c : '\0';
+    }
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // From the child.
+    void tell(char c) { (void)!::write(toParent_[1], &c, 1); }
+    char await() {
+        char c = 0;
+        return ::read(toChild_[0], &c, 1) == 1 ? c : '\0';
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool waited_ = false;
+    int toChild_[2]{-1, -1};
+    int toParent_[2]{-1, -1};
+};
+
+class Sharing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = rt::settings();
+        rt::settings().ansi = false;
+        path_ = dir_.file("SHARED.KVX");
+        Workspace ws;
+        ws.create(path_, {{"ID", 'N', 10, 0}, {"KODE", 'C', 8, 0}, {"TGL", 'D', 8, 0}});
+        WorkArea& a = ws.use(path_, "", false, false);
+        TagDef id;
+        id.name = "ID";
+        id.key = "ID";
+        a.addTag(id);
+        TagDef kode;
+        kode.name = "KODEID";
+        kode.key = "KODE + Str( ID, 10 )";
+        a.addTag(kode);
+        for (int i = 1; i <= 10; ++i) {
+            a.append();
+            a.fieldPut(1, Value::integer(i));
+            a.fieldPut(2, Value::text("BASE"));
+        }
+    }
+    void TearDown() override { rt::settings() = saved_; }
+    test::TempDir dir_;
+    std::string path_;
+    rt::Settings saved_;
+};
+
+TEST_F(Sharing, ThreeProcessesAppendingAtOnceGiveDistinctRecordsAndCleanIndexes) {
+    const int kPerChild = 1000;
+    std::vector<std::unique_ptr<Child>> children;
+    for (int c = 1; c <= 3; ++c) {
+        children.push_back(std::make_unique<Child>([&, c](Child& self) {
+            Workspace ws;
+            WorkArea& a = ws.use(path_, "", /*shared=*/true, /*readOnly=*/false);
+            self.tell('r');
+            self.await();  // start together
+            for (int i = 0; i < kPerChild; ++i) {
+                while (!a.append(/*releaseLocks=*/true)) {
+                    if (!a.netErr()) return 2;
+                    std::this_thread::yield();  // the caller retries; the engine never waits
+                }
+                a.fieldPut(1, Value::integer(c * 100000 + i));
+                a.fieldPut(2, Value::text("P" + std::to_string(c)));
+                a.fieldPut(3, Value::date(rt::Date::fromYmd(2026, 1, 1).addDays(i % 50)));
+                a.unlockAll();
+            }
+            ws.closeAll();
+            return 0;
+        }));
+    }
+    for (auto& c : children) ASSERT_EQ(c->receive(), 'r');
+    for (auto& c : children) c->send('g');
+    for (auto& c : children) EXPECT_EQ(c->wait(), 0);
+
+    Workspace ws;
+    WorkArea& a = ws.use(path_, "", true, true);
+    ASSERT_EQ(a.recCount(), 10u + 3 * kPerChild);
+    std::set<int64_t> ids;
+    for (uint32_t r = 11; r <= a.recCount(); ++r) {
+        a.goTo(r);
+        ids.insert(a.fieldGet(1).asInt());
+    }
+    EXPECT_EQ(ids.size(), 3u * kPerChild);
+    EXPECT_EQ(*ids.begin(), 100000);
+    EXPECT_EQ(*ids.rbegin(), 300000 + kPerChild - 1);
+    ASSERT_TRUE(a.setOrder("ID"));
+    EXPECT_TRUE(a.seek(Value::integer(200500)));
+    ws.closeAll();
+    EXPECT_EQ(test::checkerProblems(path_), std::vector<std::string>{});
+    // The header's record count agrees with the file.
+    auto f = platform::File::open(path_, platform::Access::ReadOnly, platform::Share::None);
+    uint8_t count[4];
+    ASSERT_EQ(f->readAt(4, count, 4), 4);
+    EXPECT_EQ(count[0] | count[1] << 8 | count[2] << 16 | count[3] << 24, 10 + 3 * kPerChild);
+}
+
+TEST_F(Sharing, LocksOfAnotherProcessAreRefusedAtOnce) {
+    Child other([&](Child& self) {
+        Workspace ws;
+        WorkArea& a = ws.use(path_, "", true, false);
+        if (!a.rlock(5)) return 1;
+        a.goTo(5);
+        a.fieldPut(2, Value::text("CHANGED"));
+        a.commit();
+        self.tell('l');
+        self.await();
+        a.unlockAll();
+        if (!a.flock()) return 2;
+        self.tell('f');
+        self.await();
+        return 0;
+    });
+    Workspace ws;
+    WorkArea& a = ws.use(path_, "", true, false);
+    a.goTo(5);
+    ASSERT_EQ(other.receive(), 'l');
+    EXPECT_FALSE(a.rlock(5));
+    EXPECT_FALSE(a.isLocked(5));
+    EXPECT_FALSE(a.flock());
+    EXPECT_TRUE(a.rlock(6));
+    EXPECT_THROW(a.fieldPut(2, Value::text("X")), rt::RuntimeError);  // record 5 is not ours
+    a.unlockAll();
+
+    other.send('c');
+    ASSERT_EQ(other.receive(), 'f');
+    EXPECT_FALSE(a.rlock(7));  // the file lock covers every record
+    uint32_t before = a.recCount();
+    EXPECT_FALSE(a.append(false));
+    EXPECT_TRUE(a.netErr());
+    EXPECT_EQ(a.recCount(), before);  // nothing half-appended
+    other.send('x');
+    EXPECT_EQ(other.wait(), 0);
+
+    ASSERT_TRUE(a.rlock(5));  // lock taken: the record is read again
+    EXPECT_EQ(a.fieldGet(2).asText(), "CHANGED ");
+    EXPECT_TRUE(a.append(false));
+    EXPECT_FALSE(a.netErr());
+    EXPECT_EQ(a.recno(), before + 1);
+    EXPECT_TRUE(a.isLocked(before + 1));
+    EXPECT_TRUE(a.isLocked(5));  // kept: releaseLocks was false
+}
+
+TEST_F(Sharing, ClosingOneWorkAreaKeepsTheOtherWorkAreasLocks) {
+    Workspace ws;
+    WorkArea& first = ws.use(path_, "FIRST", true, false);
+    WorkArea& second = ws.use(path_, "SECOND", true, false);
+    ASSERT_TRUE(first.rlock(3));
+    ASSERT_TRUE(second.rlock(4));
+    EXPECT_FALSE(second.rlock(3));  // work areas of one process exclude each other too
+    ASSERT_TRUE(ws.close("FIRST"));
+    EXPECT_EQ(ws.find("FIRST"), nullptr);
+    Child probe([&](Child&) {
+        Workspace other;
+        WorkArea& a = other.use(path_, "", true, false);
+        bool three = a.rlock(3), four = a.rlock(4);
+        return (three ? 1 : 0) | (four ? 2 : 0);
+    });
+    EXPECT_EQ(probe.wait(), 1) << "record 3 must be free, record 4 still held by SECOND";
+    EXPECT_TRUE(second.isLocked(4));
+}
+
+TEST_F(Sharing, ExclusiveOpenIsRefusedWhileSharedAndTheRefusalIsARuntimeError) {
+    Workspace ws;
+    ws.use(path_, "", true, false);
+    Workspace other;
+    try {
+        other.use(path_, "", /*shared=*/false, false);
+        FAIL() << "exclusive open succeeded while the table is open shared";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.record().operation, "DBUSEAREA");
+        EXPECT_EQ(e.record().subSystem, "DBFCDX");
+        EXPECT_EQ(e.record().fileName, path_);
+        EXPECT_NE(e.record().osCode, 0u);
+    }
+    EXPECT_TRUE(other.aliases().empty());
+}
+
+}  // namespace
+}  // namespace zv::engine
