@@ -188,7 +188,14 @@ class Parser {
 
 ParseResult parse(std::string_view text, const std::vector<FieldInfo>& fields,
                   std::string_view alias) {
-    return Parser(tokenize(text), fields, alias).run();
+    // A tag stores at most 510 characters of expressions; the bound keeps the recursion of
+    // parsing, evaluating and destroying the tree shallow whatever text arrives.
+    constexpr size_t kMaxTokens = 1024;
+    std::vector<Token> toks = tokenize(text);
+    if (toks.size() > kMaxTokens)
+        throw CompileError("expression too long (" + std::to_string(toks.size() - 1) +
+                           " tokens, at most " + std::to_string(kMaxTokens - 1) + ")");
+    return Parser(std::move(toks), fields, alias).run();
 }
 
 }  // namespace zv::engine::expr
