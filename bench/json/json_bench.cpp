@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include <malloc.h>
 #include <functional>
 #include <string>
 
@@ -108,7 +110,9 @@ int main(int argc, char** argv) {
                 rapidBytes);
     (void)mb;
 
-    // Peak heap while a fresh parser loads a reply of about 50 MB (work buffer + tree).
+    // Peak heap while a fresh parser loads a reply of about 50 MB (work buffer + tree), and for
+    // scale the heap RapidJSON's DOM holds after parsing the same text (malloc statistics, as
+    // RapidJSON allocates with malloc).
     {
         const std::string big = zv::bench::orderReplyText(25400, 5);
         zv::json::JSONPARSER fresh;
@@ -116,8 +120,17 @@ int main(int argc, char** argv) {
         if (!fresh.LOADFROMSTRING(big)) fail(fresh.CERRMSG.c_str());
         const size_t peak = zv::bench::heapMeterPeak();
         zv::bench::heapMeterStop();
-        std::printf("peak heap parsing %.1f MB: %.1f MB = %.2f x the text (goal < 4)\n",
+        std::printf("peak heap parsing %.1f MB: ours %.1f MB = %.2f x the text (goal < 4)\n",
                     big.size() / 1e6, peak / 1e6, static_cast<double>(peak) / big.size());
+        fresh.INITROOTJSON(false);
+        const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+        {
+            rapidjson::Document d;
+            d.Parse(big.data(), big.size());
+            const size_t held = mallinfo2().uordblks + mallinfo2().hblkhd - before;
+            std::printf("                                RapidJSON DOM holds %.1f MB = %.2f x\n",
+                        held / 1e6, static_cast<double>(held) / big.size());
+        }
     }
     return 0;
 }
