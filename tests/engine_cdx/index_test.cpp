@@ -105,6 +105,10 @@ TEST_F(NewIndex, ManyTagsGrowTheDirectoryBeyondOnePage) {
     auto b = readAll(*file_);
     EXPECT_EQ(coding::getLe16(b.data() + 0x400), 1);  // the directory root is now interior
     ASSERT_EQ(index->tags().size(), 120u);
+    CdxCheckResult dirCheck = index->checkDirectory();
+    EXPECT_TRUE(dirCheck.ok());
+    EXPECT_EQ(dirCheck.keyCount, 120u);
+    EXPECT_EQ(dirCheck.depth, 2);
     for (int i = 0; i < 120; ++i) {  // bag order is creation order
         EXPECT_EQ(index->tags()[i].name, nameOf(i));
         EXPECT_EQ(index->tags()[i].keyExpr, "F" + std::to_string(i));

@@ -232,3 +232,39 @@ TEST(CdxModel, RandomInsertsAndRemovesAgreeWithModel) {
 
 }  // namespace
 }  // namespace zv::engine::testing
+
+namespace zv::engine::testing {
+namespace {
+
+// The longest keys: two entries per interior page and few per leaf, so a split can need more
+// than two pieces and trees grow many levels.
+TEST(CdxModel, LongestKeysAgreeWithModel) {
+    TempDir dir;
+    auto file = platform::File::create((dir.path() / "LONG.CDX").string(), platform::Share::None);
+    ASSERT_TRUE(file);
+    auto index = CdxIndex::create(*file, "LONG.CDX");
+    const int tag = index->addTag({"LONG", "NAMA", "", 240, 'C', false, false}, {});
+    std::mt19937 rng(5);
+    Model model;
+    auto randomKey = [&] {
+        std::string k(rng() % 240, ' ');
+        for (char& c : k) c = static_cast<char>('A' + rng() % 3);
+        return coding::charKey(k, 240);
+    };
+    for (uint32_t r = 1; r <= 600; ++r) {
+        std::string k = r % 4 == 0 && !model.empty() ? model.begin()->first : randomKey();
+        ASSERT_TRUE(index->insert(tag, k, r));
+        model.insert({k, r});
+        if (r % 3 == 0) {
+            auto it = model.begin();
+            std::advance(it, rng() % model.size());
+            ASSERT_TRUE(index->remove(tag, it->first, it->second));
+            model.erase(it);
+        }
+        if (r % 150 == 0) expectMatches(*index, tag, model, "at record " + std::to_string(r));
+    }
+    EXPECT_GE(index->check(tag).depth, 5);
+}
+
+}  // namespace
+}  // namespace zv::engine::testing

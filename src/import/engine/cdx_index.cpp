@@ -471,6 +471,11 @@ CdxCheckResult CdxIndex::check(int tag) {
     return checkTree(*pager_, t, tags_[tag].unique);
 }
 
+CdxCheckResult CdxIndex::checkDirectory() {
+    OpScope op(*this, "CDXCHECK");
+    return checkTree(*pager_, *directory_, /*unique=*/true);
+}
+
 bool CdxIndex::keysInByteOrder(int tag) {
     OpScope op(*this, "CDXCHECK");
     return storedInByteOrder(tree(tag, "CDXCHECK"));

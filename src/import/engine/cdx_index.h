@@ -140,6 +140,8 @@ class CdxIndex {
     // Structural check: order, sibling links on every level, parent keys, leaf depth, count.
     // Corrupt pages are reported as problems, not raised.
     CdxCheckResult check(int tag);
+    // The same check of the tag directory (keys are tag names, "records" header offsets).
+    CdxCheckResult checkDirectory();
     // Whether the stored keys are non-decreasing in byte order (ties by ascending record
     // number): a tag written under another collation fails, and must not be written by us.
     bool keysInByteOrder(int tag);
