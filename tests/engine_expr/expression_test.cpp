@@ -188,6 +188,11 @@ TEST(ExpressionRecord, ContextThatBreaksTheFieldContractRaises) {
     testing::MapRecord wrongType = sampleRecord();
     wrongType.values["NAMA"] = Value::integer(3);
     EXPECT_THROW(e->evaluate(wrongType), rt::RuntimeError);
+    testing::MapRecord trimmed = sampleRecord();
+    trimmed.values["KODE"] = Value::text("ab");  // the key length was fixed from the full width
+    auto key = Expression::compile("KODE + NAMA", sampleFields(), nullptr);
+    ASSERT_TRUE(key);
+    EXPECT_THROW(key->evaluate(trimmed), rt::RuntimeError);
 }
 
 TEST(ExpressionRecord, ZeroDivisorRaises) {

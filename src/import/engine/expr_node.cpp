@@ -1,7 +1,6 @@
 #include "import/engine/expr_node.h"
 
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "runtime/runtime_error.h"
@@ -57,8 +56,9 @@ class LogicLiteral final : public Node {
     bool v_;
 };
 
-// Reads one field through the record context. The context returns C fields at full width, so
-// the compile-time length holds; a field that vanished from the table is a run-time error.
+// Reads one field through the record context. A C field must come at its full width (the key
+// length was fixed from it), so a shorter or longer text is a run-time error, as is a field
+// that vanished from the table: either would otherwise give a wrong key.
 class FieldRef final : public Node {
   public:
     FieldRef(const FieldInfo& f, Shape shape) : Node(shape), field_(f) {
@@ -70,7 +70,14 @@ class FieldRef final : public Node {
         }
     }
 
-    std::string text(const RecordContext& rec) const override { return read(rec).asText(); }
+    std::string text(const RecordContext& rec) const override {
+        std::string t = read(rec).asText();
+        if (t.size() != field_.length)
+            rt::raise(rt::GenCode::DataWidth, "DBFCDX", "KEY EXPRESSION",
+                      "Field " + field_.name + " gave " + std::to_string(t.size()) +
+                          " characters for a width of " + std::to_string(field_.length));
+        return t;
+    }
     Num number(const RecordContext& rec) const override {
         return {read(rec).asDouble(), width_, decimals_};
     }

@@ -94,7 +94,7 @@ NodePtr makeCall(Shape shape, CallFns fns, Args args, bool pure = true);
 // a whole number computed from fields without decimals, integer literals, RECNO(), LEN(), AT(),
 // ASC() or date differences (10 positions, 20 beyond ten digits). Everything else has a
 // default text form that run-times disagree on, and keys that use it are refused.
-// True when `n` is a number of the second kind or a field it can be computed from.
+// True when `n` is such a whole number or a numeric field without decimals.
 bool wholeDefault(const Node& n);
 
 // Integer part of a numeric argument as the run-time takes it (truncated, clamped to int).
