@@ -101,6 +101,32 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// Damage inside one tag's tree leaves the file openable: the other tags work and the checker
+// reports the damaged one.
+TEST(CdxCorruptionScope, OtherTagsStayUsable) {
+    TempDir dir;
+    const auto path = dir.path() / "P.CDX";
+    std::filesystem::copy_file(fixturesDir() / "ST_DB" / "S_PELANG.CDX", path);
+    auto file = openFile(path, true);
+    uint32_t kodeRoot;
+    {
+        auto index = CdxIndex::open(*file, "P.CDX");
+        uint8_t b[4];
+        file->readAt(index->tags()[index->findTag("KODE")].headerOffset, b, 4);
+        kodeRoot = coding::getLe32(b);
+    }
+    const uint8_t junk[2] = {9, 9};
+    file->writeAt(kodeRoot, junk, 2);  // attribute 0x0909
+    auto index = CdxIndex::open(*file, "P.CDX");
+    const int kode = index->findTag("KODE"), nama = index->findTag("NAMA");
+    index->setKeyType(nama, 'C');
+    EXPECT_EQ(index->seek(nama, coding::charKey("AGUS SALIM", 60)), 50u);
+    CdxCheckResult r = index->check(kode);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.problems.front().find("not a tree node"), std::string::npos) << r.problems.front();
+    EXPECT_THROW(index->first(kode), rt::RuntimeError);
+}
+
 // The checker turns damage it can read around into a list of problems.
 TEST(CdxCheck, ReportsBrokenSiblingLinksAndParentKeys) {
     TempDir dir;

@@ -173,7 +173,14 @@ void CdxIndex::load() {
         t.options = th.options;
         t.headerOffset = offset;
         auto tree = std::make_unique<Tree>(*pager_, offset, KeyFormat{th.keyLength, ' '});
-        t.keyType = inferKeyType(*pager_, *tree, th.keyLength);
+        try {
+            t.keyType = inferKeyType(*pager_, *tree, th.keyLength);
+        } catch (const rt::RuntimeError& e) {
+            // A damaged tree surfaces when the tag is used or checked; the other tags of the
+            // file stay usable.
+            if (e.record().genCode != rt::GenCode::Corruption) throw;
+            t.keyType = 'C';
+        }
         tree->setFormat(formatOf(t));
         tags_.push_back(std::move(t));
         trees_.push_back(std::move(tree));
