@@ -66,12 +66,14 @@ std::vector<std::pair<QMessageBox::StandardButton, Answer>> buttonsOf(Buttons b)
 }  // namespace
 
 QtGui::QtGui(Application& app) : app_(app) {
-    QObject::connect(
+    sessionEnd_ = QObject::connect(
         &app_, &QGuiApplication::commitDataRequest, &app_,
         [this](QSessionManager& m) { endSession(m); }, Qt::DirectConnection);
 }
 
-QtGui::~QtGui() = default;
+QtGui::~QtGui() {
+    QObject::disconnect(sessionEnd_);
+}
 
 void QtGui::createWindow(const DialogTemplate& dialog, WindowHandler& handler) {
     handler_ = &handler;

@@ -4,6 +4,7 @@
 //
 // Every callback into the window logic runs guarded by the application's error boundary.
 #include <QIcon>
+#include <QMetaObject>
 #include <map>
 #include <memory>
 #include <vector>
@@ -91,6 +92,7 @@ class QtGui : public Gui {
     std::map<uint32_t, std::unique_ptr<QSystemTrayIcon>> trays_;
     std::map<uint32_t, std::unique_ptr<QTimer>> timers_;
     bool quitOnClose_ = false;
+    QMetaObject::Connection sessionEnd_;
 };
 
 }  // namespace zv::ui::qt
