@@ -239,27 +239,27 @@ void CdxIndex::refuseWrite(int tag, const char* op) const {
                   pager_->fileName());
 }
 
-int CdxIndex::addTag(const NewTag& spec, std::vector<std::pair<std::string, uint32_t>> keys) {
+int CdxIndex::addTag(const NewTag& def, std::vector<std::pair<std::string, uint32_t>> keys) {
     const char* opName = "CDXADDTAG";
     OpScope op(*this, opName);
     auto refuse = [&](const std::string& why) {
         rt::raise(rt::GenCode::Arg, kSubsystem, opName, why, pager_->fileName());
     };
-    const std::string name = upper(spec.name);
+    const std::string name = upper(def.name);
     if (name.empty() || name.size() > kMaxTagNameLength)
         refuse("Tag name must have 1 to 10 characters");
     for (char c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
             refuse("Tag name " + name + " is not a name");
     if (findTag(name) >= 0) refuse("Tag " + name + " already exists");
-    if (!keyTypeFits(spec.keyType, spec.keyLength)) refuse("Key type and key length do not agree");
-    if (spec.keyExpr.empty() || spec.keyExpr.size() + spec.forExpr.size() + 2 > kPoolSize)
+    if (!keyTypeFits(def.keyType, def.keyLength)) refuse("Key type and key length do not agree");
+    if (def.keyExpr.empty() || def.keyExpr.size() + def.forExpr.size() + 2 > kPoolSize)
         refuse("Key and FOR expressions must have 1 to 510 characters together");
 
     std::vector<Entry> entries;
     entries.reserve(keys.size());
     for (auto& [key, recno] : keys) {
-        if (key.size() != spec.keyLength)
+        if (key.size() != def.keyLength)
             refuse("Key of record " + std::to_string(recno) + " has the wrong length");
         entries.push_back(Entry{std::move(key), recno, 0});
     }
@@ -268,21 +268,21 @@ int CdxIndex::addTag(const NewTag& spec, std::vector<std::pair<std::string, uint
     });
     entries.erase(std::unique(entries.begin(), entries.end(),
                               [&](const Entry& a, const Entry& b) {
-                                  return a.key == b.key && (spec.unique || a.recno == b.recno);
+                                  return a.key == b.key && (def.unique || a.recno == b.recno);
                               }),
                   entries.end());
 
     TagInfo t;
     t.name = name;
-    t.keyExpr = spec.keyExpr;
-    t.forExpr = spec.forExpr;
-    t.keyLength = spec.keyLength;
-    t.unique = spec.unique;
-    t.descending = spec.descending;
-    t.keyType = spec.keyType;
+    t.keyExpr = def.keyExpr;
+    t.forExpr = def.forExpr;
+    t.keyLength = def.keyLength;
+    t.unique = def.unique;
+    t.descending = def.descending;
+    t.keyType = def.keyType;
     t.keyTypeConfirmed = true;
-    t.options = static_cast<uint8_t>(kOptCompact | kOptCompound | (spec.unique ? kOptUnique : 0) |
-                                     (spec.forExpr.empty() ? 0 : kOptFor));
+    t.options = static_cast<uint8_t>(kOptCompact | kOptCompound | (def.unique ? kOptUnique : 0) |
+                                     (def.forExpr.empty() ? 0 : kOptFor));
     // Header first, then the tree, then the header's root, then the directory entry: until the
     // directory names the tag, nothing reaches the new pages.
     t.headerOffset = pager_->allocate(kHeaderSize);
