@@ -1,0 +1,111 @@
+// Document counters in S_KONTNO.
+#include <cstdio>
+#include <string>
+
+#include "import/accounting_tables.h"
+#include "import/functions.h"
+#include "import/numbering.h"
+#include "import/numbering_detail.h"
+#include "runtime/runtime_error.h"
+
+namespace zv::import {
+
+namespace {
+namespace kt = tables::kontno;
+constexpr int kCounterLockRetries = 50;
+
+std::string busy(uint16_t kind, int64_t division, rt::Date date) {
+    return std::string(kt::kAlias) + ": the counter of kind " + std::to_string(kind) +
+           ", division " + std::to_string(division) + ", year " +
+           std::to_string(import::year(date)) + " is locked by another user !";
+}
+
+// The counter field of the date's period; empty for a period without counter.
+std::string periodField(rt::Date date) {
+    char name[16];
+    switch (static_cast<tables::Period>(detail::numberingPeriod())) {
+        case tables::Period::Year:
+            return kt::kYearCounter;
+        case tables::Period::Month:
+            std::snprintf(name, sizeof name, "%s%02d", kt::kCounterPrefix, date.month());
+            return name;
+        case tables::Period::Day:
+            std::snprintf(name, sizeof name, "%s%02d%02d", kt::kCounterPrefix, date.month(),
+                          date.day());
+            return name;
+    }
+    return {};
+}
+
+// The yearly counter every S_KONTNO has; a table without it is refused like any field access.
+int yearCounterPos(engine::WorkArea& area) {
+    const int pos = area.fieldPos(kt::kYearCounter);
+    if (pos == 0)
+        rt::raise(rt::GenCode::NoVar, "DBFCDX", "FIELDGET",
+                  std::string("field ") + kt::kYearCounter + " not found", area.path());
+    return pos;
+}
+}  // namespace
+
+NumberingResult KontNo_Seek(uint16_t kind, int64_t division, rt::Date date, bool lock) {
+    if (date.empty()) return {};
+    if (!detail::perDivision()) division = 0;
+    return workspace().runIn(kt::kAlias, [&](engine::WorkArea& area) -> NumberingResult {
+        area.skip(0);
+        VOSetOrder(kt::kOrder);
+        const std::string key = detail::zeroPadded(kind, VOFieldLen(kt::kKind)) +
+                                detail::zeroPadded(division, VOFieldLen(kt::kDivision)) +
+                                detail::zeroPadded(import::year(date), 4);
+        if (VOSeek(rt::Value::text(key))) {
+            if (lock && !VORLockRetry(kCounterLockRetries)) return {0, busy(kind, division, date)};
+            return {1, {}};
+        }
+        if (!detail::appendKeepingLocks(area, kCounterLockRetries))
+            return {0, busy(kind, division, date)};
+        VOFieldPut(kt::kKind, rt::Value::integer(kind));
+        VOFieldPut(kt::kYear, rt::Value::integer(import::year(date)));
+        VOFieldPut(kt::kDivision, rt::Value::integer(division));
+        area.commit();
+        if (!lock) VOUnlockRecord();
+        return {1, {}};
+    });
+}
+
+NumberingResult KONTNO_GET(uint16_t kind, int64_t division, rt::Date date, bool lock) {
+    NumberingResult seek = KontNo_Seek(kind, division, date, lock);
+    if (!seek.ok() || seek.value == 0) return {0, seek.failure};
+    const std::string field = periodField(date);
+    if (field.empty()) return {};
+    return workspace().runIn(kt::kAlias, [&](engine::WorkArea& area) -> NumberingResult {
+        if (field == kt::kYearCounter)
+            return {detail::wholeNumber(area.fieldGet(yearCounterPos(area))), {}};
+        return {detail::wholeNumber(VOFieldGet(field)), {}};
+    });
+}
+
+NumberingResult KontNo_Put(uint16_t kind, int64_t division, rt::Date date, int64_t last) {
+    NumberingResult seek = KontNo_Seek(kind, division, date, true);
+    if (!seek.ok() || seek.value == 0) return {0, seek.failure};
+    const std::string field = periodField(date);
+    return workspace().runIn(kt::kAlias, [&](engine::WorkArea& area) -> NumberingResult {
+        if (field == kt::kYearCounter)
+            area.fieldPut(yearCounterPos(area), rt::Value::integer(last));
+        else if (!field.empty())
+            VOFieldPut(field, rt::Value::integer(last));
+        area.commit();
+        VOUnlockRecord();
+        return {1, {}};
+    });
+}
+
+NumberingResult firstFreeDocumentNumber(uint16_t kind, rt::Date date, uint16_t noWidth) {
+    NumberingResult last = KONTNO_GET(kind, tables::salord::kDivision, date, true);
+    if (!last.ok()) return last;
+    int64_t number = last.value + 1;
+    VOSetOrder(tables::salord::kOrderNo);
+    while (VOSeek(rt::Value::text(KontNo_DocKey(number, date, tables::salord::kDivision, noWidth))))
+        ++number;
+    return {number, {}};
+}
+
+}  // namespace zv::import
