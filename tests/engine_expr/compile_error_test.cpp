@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A constant that the run-time itself rejects is refused when the tag is compiled.
 INSTANTIATE_TEST_SUITE_P(ConstantErrors, Refuses,
                          ::testing::Values(Refusal{"NAMA + SPACE(70000)", "Text longer than 65535"},
-                                           Refusal{"STR(1 / 0, 5)", "Zero divisor"}));
+                                           Refusal{"STR(1 / 0, 5)", "Zero divisor"},
+                                           Refusal{"STR(1, 100000)", "Text longer than 65535"}));
 
 INSTANTIATE_TEST_SUITE_P(Syntax, Refuses,
                          ::testing::Values(Refusal{"", "unexpected end of expression"},

@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StrCase{"STR(9.6, 1)", "*"},        // rounding adds a digit
                       StrCase{"STR(-0.5, 3, 1)", "***"},  // no room for the sign
                       StrCase{"STR(0.5, 3, 2)", "***"},   // no room for the leading 0
-                      StrCase{"STRZERO(123456, 5)", "*****"}));
+                      StrCase{"STRZERO(123456, 5)", "*****"},
+                      StrCase{"STR(1, 5, 1000000000)", "*****"}));  // no giant fraction
 
 INSTANTIATE_TEST_SUITE_P(
     ZeroFilled, StrFormats,

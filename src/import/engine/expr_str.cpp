@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/runtime_error.h"
+
 namespace zv::engine::expr {
 
 namespace {
@@ -77,7 +79,9 @@ void decimalDigits(double magnitude, int decimals, std::string& intPart, std::st
 std::string formatNumber(double value, int size, int decimals) {
     if (size <= 0) return {};
     if (decimals < 0) decimals = 0;
-    if (!std::isfinite(value)) return std::string(size, '*');
+    // The shortest text is one digit, the point and the decimals.
+    if (!std::isfinite(value) || (decimals > 0 && decimals + 2 > size))
+        return std::string(size, '*');
     std::string intPart, fraction;
     decimalDigits(std::fabs(value), decimals, intPart, fraction);
     bool nonZero = intPart != "0" || fraction.find_first_not_of('0') != std::string::npos;
@@ -107,6 +111,8 @@ int strWidthSize(int width) {
 
 std::string strWidth(double value, int width, int decimals) {
     int size = strWidthSize(width);
+    if (size > 65535)
+        rt::raise(rt::GenCode::StrOverflow, "BASE", "STR", "Text longer than 65535 characters");
     // A width of one leaves no room for a point; the decimals are then ignored.
     int dec = (size > 1 && decimals > 0) ? decimals : 0;
     return formatNumber(value, size, dec);

@@ -18,7 +18,8 @@ std::string formatNumber(double value, int size, int decimals);
 
 // STR(n): the width and decimals the number carries.
 std::string strDefault(const Num& n);
-// STR(n, width [, decimals]); `decimals` < 0 means the argument was not given.
+// STR(n, width [, decimals]); `decimals` < 0 means the argument was not given. A width beyond
+// the longest text the run-time holds raises its string overflow error.
 std::string strWidth(double value, int width, int decimals);
 // The size of STR(n, width [, decimals]) for any n.
 int strWidthSize(int width);
