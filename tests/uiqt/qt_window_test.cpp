@@ -180,6 +180,19 @@ TEST_F(QtWindowTest, ExitAsksAndClosesOnlyOnYes) {
     EXPECT_EQ(gui.trayIcon(kTrayIconId), nullptr);
 }
 
+TEST_F(QtWindowTest, SessionEndClosesWithoutAskingUnlessImportsAreScheduled) {
+    gui.showWindow(true);
+    window.scheduleActive = true;
+    EXPECT_FALSE(gui.sessionMayEnd());
+    EXPECT_TRUE(widget().isVisible());
+    EXPECT_NE(gui.trayIcon(kTrayIconId), nullptr);
+
+    window.scheduleActive = false;
+    EXPECT_TRUE(gui.sessionMayEnd());  // no question box: it would block here
+    EXPECT_FALSE(widget().isVisible());
+    EXPECT_EQ(gui.trayIcon(kTrayIconId), nullptr);
+}
+
 // A window whose button fails with a run-time error, to reach the event-dispatch boundary.
 class ThrowingHandler : public WindowHandler {
   public:

@@ -102,18 +102,20 @@ bool QtGui::requestClose() {
 }
 
 void QtGui::endSession(QSessionManager& manager) {
-    if (!handler_ || !window_) return;
+    if (!sessionMayEnd()) manager.cancel();
+}
+
+bool QtGui::sessionMayEnd() {
+    if (!handler_ || !window_) return true;
     bool consent = false;
     app_.guarded([&] {
         consent = handler_->QUERYCLOSE(CloseReason::EndSession);
         if (consent) handler_->CLOSE();
     });
-    if (!consent) {
-        manager.cancel();
-        return;
-    }
+    if (!consent) return false;
     window_->closeWithoutAsking();
     if (quitOnClose_) QCoreApplication::exit(0);
+    return true;
 }
 
 void QtGui::setTitle(const std::string& text) {

@@ -76,6 +76,11 @@ class QtGui : public Gui {
     void runEventLoop() override;
     void setErrorBoundary(std::function<void(std::exception_ptr)> boundary) override;
 
+    // The desktop session ends: the window is asked without a question and closes when it
+    // consents. False when it refuses (a schedule or a cycle is active); the session manager is
+    // then asked to cancel.
+    bool sessionMayEnd();
+
     // For inspection: the window (null before createWindow) and a tray icon (null if none).
     MainWindow* window() const { return window_.get(); }
     QSystemTrayIcon* trayIcon(uint32_t id) const;
