@@ -129,7 +129,9 @@ TEST_F(QtWindowTest, InformationLinesBecomeRowsWithTheirImages) {
     EXPECT_EQ(list().topLevelItem(200)->text(1), "209");
 }
 
-TEST_F(QtWindowTest, TrayClickShowsTheWindowCentredAndMinimiseHidesIt) {
+// The offscreen platform has no system tray: hiding minimises, so the window stays reachable.
+TEST_F(QtWindowTest, TrayClickShowsTheWindowCentredAndHideMinimisesWithoutATray) {
+    ASSERT_FALSE(gui.trayAvailable());
     emit gui.trayIcon(kTrayIconId)->activated(QSystemTrayIcon::Trigger);
     ASSERT_TRUE(widget().isVisible());
     const QRect screen = widget().screen()->availableGeometry();
@@ -137,16 +139,20 @@ TEST_F(QtWindowTest, TrayClickShowsTheWindowCentredAndMinimiseHidesIt) {
     EXPECT_LE(std::abs(offset.x()), 2);
     EXPECT_LE(std::abs(offset.y()), 2);
 
-    widget().showMinimized();
-    for (int i = 0; i < 5 && widget().isVisible(); ++i) QCoreApplication::processEvents();
-    EXPECT_FALSE(widget().isVisible());
-    EXPECT_FALSE(widget().windowState() & Qt::WindowMinimized);
-    EXPECT_NE(gui.trayIcon(kTrayIconId), nullptr);
+    qobject_cast<QPushButton*>(widget().control(ctl::BUTTONHIDE))->click();
+    EXPECT_TRUE(widget().isVisible());
+    EXPECT_TRUE(widget().isMinimized());
 
     emit gui.trayIcon(kTrayIconId)->activated(QSystemTrayIcon::Context);
     EXPECT_TRUE(widget().isVisible());
-    qobject_cast<QPushButton*>(widget().control(ctl::BUTTONHIDE))->click();
-    EXPECT_FALSE(widget().isVisible());
+    EXPECT_FALSE(widget().isMinimized());
+
+    // Minimising from the title bar goes through the hook and stays a minimise.
+    widget().showMinimized();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(widget().isVisible());
+    EXPECT_TRUE(widget().isMinimized());
+    EXPECT_NE(gui.trayIcon(kTrayIconId), nullptr);
 }
 
 // Answers the next modal question box with `button`, recording its text and default button.

@@ -82,7 +82,8 @@ void QtGui::createWindow(const DialogTemplate& dialog, WindowHandler& handler) {
     callbacks.systemCommand = [this](uint32_t command) {
         bool handled = false;
         app_.guarded([&] { handled = handler_->DISPATCH({Event::Kind::SysCommand, command}); });
-        return handled;
+        // Without a tray, hiding became minimising (hideWindow), so the state stays.
+        return handled && trayAvailable();
     };
     callbacks.buttonClicked = [this](ControlId id) {
         app_.guarded([&] { handler_->buttonClicked(id); });
@@ -165,6 +166,12 @@ void QtGui::showWindow(bool centred) {
 }
 
 void QtGui::hideWindow() {
+    // A hidden window is reached again through the tray icon; without a tray it would be lost,
+    // so it is minimised instead.
+    if (!trayAvailable()) {
+        window_->showMinimized();
+        return;
+    }
     window_->hide();
 }
 

@@ -3,6 +3,8 @@
 // QSystemTrayIcon with balloons, QMessageBox, QFileDialog and QTimer.
 //
 // Every callback into the window logic runs guarded by the application's error boundary.
+// Where the desktop has no system tray, hiding the window minimises it instead, so that it stays
+// reachable.
 #include <QIcon>
 #include <QMetaObject>
 #include <map>
