@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "json/json_value.h"
+#include "json/member_slot.h"
 #include "runtime/value.h"
 
 namespace zv::json {
@@ -24,19 +25,21 @@ class JSONARRAY : public rt::Object {
     NodeRef ADD(NodeRef node);
     NodeRef ADD(rt::ObjectRef object);
 
-    // ADD for a node that is not needed back (the parser's path: no extra reference).
-    void append(NodeRef node) { items_.push_back(std::move(node)); }
+    // ADD for a node that is not needed back, and for a value held in place (see JSONOBJECT).
+    void append(NodeRef node) { items_.emplace_back(std::move(node)); }
+    void append(JSONVALUE value) { items_.emplace_back(std::move(value)); }
 
     // The node at `index` (1-based); an empty reference when out of range.
     NodeRef GETJSON(uint32_t index) const;
-    const JSONVALUE* at(uint32_t index) const;  // the same, without a new reference
+    // The item's value without making a node; valid until the array changes.
+    const JSONVALUE* at(uint32_t index) const;
     // Replaces an existing item; out of range nothing changes and the result is empty.
     NodeRef SETJSON(uint32_t index, NodeRef node);
     NodeRef SETJSON(uint32_t index, rt::ObjectRef object);
     bool REMOVE(uint32_t index);
 
   private:
-    std::vector<NodeRef> items_;
+    mutable std::vector<detail::MemberSlot> items_;  // see JSONOBJECT::values_
 };
 
 }  // namespace zv::json

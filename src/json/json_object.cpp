@@ -53,7 +53,7 @@ void JSONOBJECT::ADDARRAY(const std::vector<std::string>& keys,
 std::vector<NodeRef> JSONOBJECT::ALLVALUESFORKEY(std::string_view key) const {
     std::vector<NodeRef> found;
     for (size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i] == key) found.push_back(values_[i]);
+        if (keys_[i] == key) found.push_back(values_[i].node());
     return found;
 }
 
@@ -78,12 +78,12 @@ size_t JSONOBJECT::indexOf(const MemberKey& key) const {
 
 NodeRef JSONOBJECT::GETJSONVALUE(const MemberKey& key) const {
     size_t i = indexOf(key);
-    return i < values_.size() ? values_[i] : nullptr;
+    return i < values_.size() ? values_[i].node() : nullptr;
 }
 
 const JSONVALUE* JSONOBJECT::find(const MemberKey& key) const {
     size_t i = indexOf(key);
-    return i < values_.size() ? values_[i].get() : nullptr;
+    return i < values_.size() ? &values_[i].value() : nullptr;
 }
 
 rt::Value JSONOBJECT::GETUSUAL(const MemberKey& key) const {

@@ -14,6 +14,7 @@
 
 #include "json/json_value.h"
 #include "json/member_key.h"
+#include "json/member_slot.h"
 #include "runtime/date.h"
 #include "runtime/value.h"
 
@@ -37,10 +38,15 @@ class JSONOBJECT : public rt::Object {
     }
     NodeRef ADD(std::string key, NodeRef node);
     NodeRef ADD(std::string key, rt::ObjectRef object);
-    // ADD for a node that is not needed back (the parser's path: no extra reference).
+    // ADD for a node that is not needed back, and for a value held in place (the parser's path:
+    // no shared node until someone asks for one).
     void append(std::string key, NodeRef node) {
         keys_.push_back(std::move(key));
-        values_.push_back(std::move(node));
+        values_.emplace_back(std::move(node));
+    }
+    void append(std::string key, JSONVALUE value) {
+        keys_.push_back(std::move(key));
+        values_.emplace_back(std::move(value));
     }
     // One member per key; a key without a value at its position gets a null member.
     void ADDARRAY(const std::vector<std::string>& keys, const std::vector<rt::Value>& values);
@@ -53,7 +59,8 @@ class JSONOBJECT : public rt::Object {
 
     // The member's node, or an empty reference when there is none.
     NodeRef GETJSONVALUE(const MemberKey& key) const;
-    const JSONVALUE* find(const MemberKey& key) const;  // the same, without a new reference
+    // The member's value without making a node; valid until the object changes.
+    const JSONVALUE* find(const MemberKey& key) const;
 
     rt::Value GETUSUAL(const MemberKey& key) const;     // missing: an empty object reference
     std::string GETSTRING(const MemberKey& key) const;  // missing: ""
@@ -78,7 +85,8 @@ class JSONOBJECT : public rt::Object {
     size_t indexOf(const MemberKey& key) const;  // 0-based, or SIZE() when missing
 
     std::vector<std::string> keys_;
-    std::vector<NodeRef> values_;  // values_[i] belongs to keys_[i]
+    // values_[i] belongs to keys_[i]. Mutable: handing out a member's node is logically const.
+    mutable std::vector<detail::MemberSlot> values_;
 };
 
 }  // namespace zv::json

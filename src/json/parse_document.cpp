@@ -66,31 +66,32 @@ class ParseRun {
         while (o < n_ && !kTokenStops.stop[static_cast<unsigned char>(p_[o])]) ++o;
         return o;
     }
-    NodeRef simpleValue(std::string_view token);
-    // Nodes and containers of one run come from its arena.
+    // A literal or number token as a value; false for any other token.
+    static bool simpleValue(std::string_view token, JSONVALUE& value);
+    // Containers of one run come from its arena; values are held in place by their container.
     template <class T>
     std::shared_ptr<T> make() {
         return std::allocate_shared<T>(ArenaAllocator<T>(arena_));
     }
-    NodeRef textNode(std::string text) {
-        auto node = make<JSONVALUE>();
-        node->VALASSTRING(addedText(std::move(text)));
-        return node;
+    static JSONVALUE textValue(std::string text) {
+        JSONVALUE value;
+        value.VALASSTRING(addedText(std::move(text)));
+        return value;
     }
-    NodeRef containerNode(rt::ObjectRef container, bool array) {
-        auto node = make<JSONVALUE>();
+    static JSONVALUE containerValue(rt::ObjectRef container, bool array) {
+        JSONVALUE value;
         if (array)
-            node->VALASARRAY(std::move(container));
+            value.VALASARRAY(std::move(container));
         else
-            node->VALASOBJECT(std::move(container));
-        return node;
+            value.VALASOBJECT(std::move(container));
+        return value;
     }
 
     // Members and items are collected on these run-wide stacks and moved into their container
     // when it ends (also after an error), so each container is allocated once at its final size.
-    void push(std::string key, NodeRef node) {
+    void push(std::string key, JSONVALUE value) {
         keys_.push_back(std::move(key));
-        values_.push_back(std::move(node));
+        values_.push_back(std::move(value));
     }
     void adopt(JSONOBJECT& object, size_t base);
     void adopt(JSONARRAY& array, size_t base);
@@ -102,7 +103,7 @@ class ParseRun {
     uint32_t depth_ = 0;
     NodeArena* arena_;
     std::vector<std::string> keys_;
-    std::vector<NodeRef> values_;
+    std::vector<JSONVALUE> values_;
 };
 
 void ParseRun::adopt(JSONOBJECT& object, size_t base) {
@@ -137,7 +138,7 @@ bool ParseRun::enter(const char* label, uint32_t position) {
 }
 
 bool ParseRun::run(NodeRef& root) {
-    root = make<JSONVALUE>();
+    root = std::make_shared<JSONVALUE>();
     uint32_t o = 0;
     char open = 0;
     if (n_ == 0) {
@@ -210,22 +211,22 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             std::string text;
             const uint32_t quote = o;
             o = parseString(o, text, closed);
-            values_.push_back(textNode(std::move(text)));
+            values_.push_back(textValue(std::move(text)));
             if (!closed) fail("ParseString()", "No closing double quote found", quote);
         } else if (c == '{') {
             auto child = make<JSONOBJECT>();
-            values_.push_back(containerNode(child, false));
+            values_.push_back(containerValue(child, false));
             o = parseObject(o, *child);
         } else if (c == '[') {
             auto child = make<JSONARRAY>();
-            values_.push_back(containerNode(child, true));
+            values_.push_back(containerValue(child, true));
             o = parseArray(o, *child);
         } else {
             const uint32_t tokenStart = o;
             o = tokenEnd(o);
             std::string_view token(p_ + tokenStart, o - tokenStart);
-            if (NodeRef node = simpleValue(token)) {
-                values_.push_back(std::move(node));
+            if (JSONVALUE value; simpleValue(token, value)) {
+                values_.push_back(std::move(value));
             } else {
                 fail("ParseObject()",
                      "Invalid value = '" + std::string(token) + "' for key = '" + keys_[slot] + "'",
@@ -279,22 +280,22 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
             bool closed = false;
             const uint32_t quote = o;
             o = parseString(o, text, closed);
-            push({}, textNode(std::move(text)));
+            push({}, textValue(std::move(text)));
             if (!closed) fail("ParseString()", "No closing double quote found", quote);
         } else if (c == '{') {
             auto child = make<JSONOBJECT>();
-            push({}, containerNode(child, false));
+            push({}, containerValue(child, false));
             o = parseObject(o, *child);
         } else if (c == '[') {
             auto child = make<JSONARRAY>();
-            push({}, containerNode(child, true));
+            push({}, containerValue(child, true));
             o = parseArray(o, *child);
         } else {
             const uint32_t tokenStart = o;
             o = tokenEnd(o);
             std::string_view token(p_ + tokenStart, o - tokenStart);
-            if (NodeRef node = simpleValue(token)) {
-                push({}, std::move(node));
+            if (JSONVALUE value; simpleValue(token, value)) {
+                push({}, std::move(value));
             } else {
                 fail("ParseArray()", "Invalid value = '" + std::string(token) + "'", tokenStart);
                 break;
@@ -408,25 +409,26 @@ uint32_t ParseRun::parseString(uint32_t offset, std::string& out, bool& closed) 
     return n_;
 }
 
-NodeRef ParseRun::simpleValue(std::string_view token) {
-    if (token == "null") return make<JSONVALUE>();
-    if (token == "true" || token == "false") {
-        auto node = make<JSONVALUE>();
-        node->VALASLOGIC(token[0] == 't');
-        return node;
+bool ParseRun::simpleValue(std::string_view token, JSONVALUE& value) {
+    if (token == "null") {
+        value.SETJSONTYPEASNULL();
+        return true;
     }
-    if (token.empty() || !((token[0] >= '0' && token[0] <= '9') || token[0] == '-')) return nullptr;
+    if (token == "true" || token == "false") {
+        value.VALASLOGIC(token[0] == 't');
+        return true;
+    }
+    if (token.empty() || !((token[0] >= '0' && token[0] <= '9') || token[0] == '-')) return false;
     const NumberText n = readNumber(token);
-    if (n.overflow) return nullptr;
-    auto node = make<JSONVALUE>();
+    if (n.overflow) return false;
     const bool floatToken = !n.hex && token.find_first_of(".eE") != std::string_view::npos;
     if (floatToken)
-        node->VALASFLOAT(n.value, n.decimals);
+        value.VALASFLOAT(n.value, n.decimals);
     else if (n.value >= INT32_MIN && n.value <= INT32_MAX)
-        node->VALASLONGINT(static_cast<int32_t>(n.value));
+        value.VALASLONGINT(static_cast<int32_t>(n.value));
     else
-        node->VALASFLOAT(n.value, 0);
-    return node;
+        value.VALASFLOAT(n.value, 0);
+    return true;
 }
 
 }  // namespace
