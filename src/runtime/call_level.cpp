@@ -16,7 +16,9 @@ thread_local std::vector<RawFrame> t_levels;
 CallLevel::CallLevel(const char* file, const char* proc, int line) {
     t_levels.push_back({file, proc, line});
 }
-CallLevel::~CallLevel() { t_levels.pop_back(); }
+CallLevel::~CallLevel() {
+    t_levels.pop_back();
+}
 
 std::vector<CallFrame> callStack() {
     std::vector<CallFrame> out;

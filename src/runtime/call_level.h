@@ -17,7 +17,7 @@ struct CallFrame {
 };
 
 class CallLevel {
-public:
+  public:
     CallLevel(const char* file, const char* proc, int line);
     ~CallLevel();
     CallLevel(const CallLevel&) = delete;

@@ -6,7 +6,9 @@
 namespace zv::rt {
 
 namespace {
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int64_t toJulian(int y, int m, int d) {
     // Fliegel & Van Flandern, valid for the proleptic Gregorian calendar.

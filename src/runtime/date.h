@@ -10,13 +10,17 @@
 namespace zv::rt {
 
 class Date {
-public:
+  public:
     Date() = default;  // the empty date
     // A date from its parts; an invalid combination (31 February, month 13) gives the empty date.
     static Date fromYmd(int year, int month, int day);
     // "YYYYMMDD" as DTOS writes it; blanks, "" or invalid digits give the empty date.
     static Date fromDtos(std::string_view text);
-    static Date fromJulian(int64_t jdn) { Date d; d.jdn_ = jdn > 0 ? jdn : 0; return d; }
+    static Date fromJulian(int64_t jdn) {
+        Date d;
+        d.jdn_ = jdn > 0 ? jdn : 0;
+        return d;
+    }
     static Date today();
 
     bool empty() const { return jdn_ == 0; }
@@ -32,7 +36,7 @@ public:
     friend bool operator==(const Date&, const Date&) = default;
     friend auto operator<=>(const Date&, const Date&) = default;
 
-private:
+  private:
     void split(int& y, int& m, int& d) const;
     int64_t jdn_ = 0;
 };

@@ -6,13 +6,20 @@ namespace zv::rt {
 
 const char* typeName(Type t) {
     switch (t) {
-        case Type::Nil: return "NIL";
-        case Type::Integer: return "LONGINT";
-        case Type::Float: return "FLOAT";
-        case Type::Text: return "STRING";
-        case Type::Date: return "DATE";
-        case Type::Logic: return "LOGIC";
-        case Type::Object: return "OBJECT";
+        case Type::Nil:
+            return "NIL";
+        case Type::Integer:
+            return "LONGINT";
+        case Type::Float:
+            return "FLOAT";
+        case Type::Text:
+            return "STRING";
+        case Type::Date:
+            return "DATE";
+        case Type::Logic:
+            return "LOGIC";
+        case Type::Object:
+            return "OBJECT";
     }
     return "UNKNOWN";
 }
@@ -60,16 +67,22 @@ const ObjectRef& Value::asObject() const {
 
 bool Value::isBlank() const {
     switch (type()) {
-        case Type::Nil: return true;
-        case Type::Integer: return std::get<int64_t>(v_) == 0;
-        case Type::Float: return std::get<FloatValue>(v_).value == 0.0;
+        case Type::Nil:
+            return true;
+        case Type::Integer:
+            return std::get<int64_t>(v_) == 0;
+        case Type::Float:
+            return std::get<FloatValue>(v_).value == 0.0;
         case Type::Text:
             for (char c : std::get<std::string>(v_))
                 if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
             return true;
-        case Type::Date: return std::get<Date>(v_).empty();
-        case Type::Logic: return !std::get<bool>(v_);
-        case Type::Object: return std::get<ObjectRef>(v_) == nullptr;
+        case Type::Date:
+            return std::get<Date>(v_).empty();
+        case Type::Logic:
+            return !std::get<bool>(v_);
+        case Type::Object:
+            return std::get<ObjectRef>(v_) == nullptr;
     }
     return true;
 }

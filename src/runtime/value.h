@@ -21,7 +21,7 @@ const char* typeName(Type t);
 // Base of every object a Value can refer to. Shared ownership stands in for the run-time's
 // garbage-collected objects: an object lives as long as any Value or owner holds it.
 class Object {
-public:
+  public:
     virtual ~Object() = default;
     virtual const char* className() const = 0;
 };
@@ -34,10 +34,12 @@ struct FloatValue {
 };
 
 class Value {
-public:
+  public:
     Value() = default;  // nil
     static Value integer(int64_t v) { return Value(Payload(v)); }
-    static Value floating(double v, int decimals) { return Value(Payload(FloatValue{v, decimals})); }
+    static Value floating(double v, int decimals) {
+        return Value(Payload(FloatValue{v, decimals}));
+    }
     static Value text(std::string v) { return Value(Payload(std::move(v))); }
     static Value date(Date v) { return Value(Payload(v)); }
     static Value logic(bool v) { return Value(Payload(v)); }
@@ -63,8 +65,9 @@ public:
 
     friend bool operator==(const Value&, const Value&) = default;
 
-private:
-    using Payload = std::variant<std::monostate, int64_t, FloatValue, std::string, Date, bool, ObjectRef>;
+  private:
+    using Payload =
+        std::variant<std::monostate, int64_t, FloatValue, std::string, Date, bool, ObjectRef>;
     explicit Value(Payload p) : v_(std::move(p)) {}
     [[noreturn]] void mismatch(Type wanted) const;
     Payload v_;

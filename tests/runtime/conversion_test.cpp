@@ -45,9 +45,15 @@ TEST(Date, DtosRoundTripAndValidity) {
 }
 
 TEST(CodePage, RoundTripsLettersBothTablesHave) {
-    std::string ansi = "Jos\xE9 M\xFCller \xC7" "a\xF1" "o";  // José Müller Çaño
+    std::string ansi =
+        "Jos\xE9 M\xFCller \xC7"
+        "a\xF1"
+        "o";  // José Müller Çaño
     std::string oem = ansiToOem(ansi);
-    EXPECT_EQ(oem, "Jos\x82 M\x81ller \x80" "a\xA4" "o");
+    EXPECT_EQ(oem,
+              "Jos\x82 M\x81ller \x80"
+              "a\xA4"
+              "o");
     EXPECT_EQ(oemToAnsi(oem), ansi);
     EXPECT_EQ(ansiToOem("\xC0"), "A");  // no OEM A-grave: best fit
     EXPECT_EQ(oemToAnsi("plain ASCII"), "plain ASCII");
