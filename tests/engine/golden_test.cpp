@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 
 const char* kTables[] = {"S_KONTRO", "S_KONCAB", "S_DIVISI", "S_TABLID", "S_KONTNO",
                          "S_SALORD", "S_SALOEX", "S_PELANG", "S_STOCK",  "S_JURNAL"};
+const char* kIndexedTables[] = {"S_KONTNO", "S_SALORD", "S_SALOEX",
+                                "S_PELANG", "S_STOCK",  "S_JURNAL"};
 
 json manifest(const std::string& table) {
     std::ifstream in(test::fixtureRoot() / "manifest" / (table + ".json"));
@@ -142,9 +144,11 @@ TEST_P(Golden, EveryTagWalksInTagOrderBothWays) {
     EXPECT_FALSE(a.setOrder("NO_SUCH_TAG"));
 }
 
-TEST_P(Golden, SampleSeeksLandWhereTheWritingEngineLanded) {
+class GoldenSeeks : public Golden {};
+
+TEST_P(GoldenSeeks, SampleSeeksLandWhereTheWritingEngineLanded) {
     fs::path seeks = test::fixtureRoot() / "seeks" / (std::string(GetParam()) + ".tsv");
-    if (!fs::exists(seeks)) GTEST_SKIP() << "table has no index";
+    ASSERT_TRUE(fs::exists(seeks));
     json m = manifest(GetParam());
     std::map<std::string, char> keyTypes;
     for (const json& t : m["tags"]) keyTypes[t["name"]] = t["key_type"].get<std::string>()[0];
@@ -174,6 +178,8 @@ TEST_P(Golden, SampleSeeksLandWhereTheWritingEngineLanded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Golden, ::testing::ValuesIn(kTables),
+                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenSeeks, ::testing::ValuesIn(kIndexedTables),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -185,11 +185,15 @@ void Table::beginChange() {
 void Table::fieldPut(int pos, const rt::Value& value) {
     const FieldInfo& f = fieldInfo(pos, "FIELDPUT");
     requireWritable("FIELDPUT", true);
-    std::vector<uint8_t> before;
+    const bool wasDirty = dirty_;
     beginChange();
-    switch (encodeField(record_.data(), f, value, oem_)) {
-        case PutStatus::Ok:
-            return;
+    PutStatus status = encodeField(record_.data(), f, value, oem_);
+    if (status == PutStatus::Ok) return;
+    if (!wasDirty) {  // the buffer is unchanged: nothing to write
+        dirty_ = false;
+        oldKeys_.clear();
+    }
+    switch (status) {
         case PutStatus::TypeMismatch:
             raiseDb(rt::GenCode::DataType, "FIELDPUT",
                     "value of type " + std::string(rt::typeName(value.type())) +
@@ -200,7 +204,7 @@ void Table::fieldPut(int pos, const rt::Value& value) {
                     "numeric value is too large for field " + f.name + " (" +
                         std::to_string(f.length) + "," + std::to_string(f.decimals) + ")",
                     path_);
-        case PutStatus::Unsupported:
+        default:
             raiseDb(rt::GenCode::Unsupported, "FIELDPUT",
                     std::string("fields of type ") + f.type + " are not written", path_);
     }

@@ -1,0 +1,189 @@
+// Table engine throughput, shared mode with locking on, on one table with three tags.
+//
+//   engine_bench [N] [--scale] [--data DIR]
+//
+// Table BENCH.KVX: ID N(10,0), KODE C(8), NAMA C(20), TGL D, NILAI N(12,2); structural index
+// with tags ID (key ID, numeric), KODENAMA (key KODE + NAMA, character, 28 bytes) and TGL (key
+// TGL, date). Opened shared; every change is made under a record lock and every index access
+// under the index lock, as with other users on the files.
+//
+// Phases (N = 50,000 by default): N appends (append, five field writes, unlock = commit), N
+// random exact seeks on ID, N key changes (go to a random record, lock it, write ID, KODE and
+// TGL, unlock), then one full skip through each tag. With --scale: the cost per append and per
+// seek on a table of 1,000,000 records against one of 10,000 (built once under DIR, default
+// /work/main/bench-data, and copied before the appends so the base stays at its size).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "import/engine/workspace.h"
+#include "runtime/settings.h"
+
+namespace {
+
+using namespace zv::engine;
+using zv::rt::Value;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void report(const char* what, long ops, double secs) {
+    std::printf("  %-44s %9ld ops %8.3f s %12.0f ops/s %9.2f us/op\n", what, ops, secs, ops / secs,
+                secs * 1e6 / ops);
+}
+
+void createTable(const std::string& path) {
+    fs::remove(path);
+    fs::path cdx(path);
+    cdx.replace_extension(".CDX");
+    fs::remove(cdx);
+    Workspace ws;
+    ws.create(path, {{"ID", 'N', 10, 0},
+                     {"KODE", 'C', 8, 0},
+                     {"NAMA", 'C', 20, 0},
+                     {"TGL", 'D', 8, 0},
+                     {"NILAI", 'N', 12, 2}});
+    WorkArea& a = ws.use(path, "", false, false);
+    TagDef id, kode, tgl;
+    id.name = "ID", id.key = "ID";
+    kode.name = "KODENAMA", kode.key = "KODE + NAMA";
+    tgl.name = "TGL", tgl.key = "TGL";
+    a.addTag(id);
+    a.addTag(kode);
+    a.addTag(tgl);
+}
+
+void fill(WorkArea& a, int64_t id, std::mt19937& rng) {
+    a.fieldPut(1, Value::integer(id));
+    a.fieldPut(2, Value::text("K" + std::to_string(rng() % 5000)));
+    a.fieldPut(3, Value::text("NAMA " + std::to_string(rng() % 100000)));
+    a.fieldPut(4, Value::date(zv::rt::Date::fromYmd(2020, 1, 1).addDays(rng() % 2500)));
+    a.fieldPut(5, Value::floating((rng() % 10000000) / 100.0, 2));
+}
+
+// Appends `n` records with ids from `firstId`; returns seconds.
+double appendRecords(WorkArea& a, long n, int64_t firstId, std::mt19937& rng) {
+    auto t = Clock::now();
+    for (long i = 0; i < n; ++i) {
+        if (!a.append(true)) {
+            std::fprintf(stderr, "append refused\n");
+            std::exit(1);
+        }
+        fill(a, firstId + i, rng);
+        a.unlockAll();
+    }
+    return seconds(t);
+}
+
+double seekRecords(WorkArea& a, long n, int64_t maxId, std::mt19937& rng) {
+    a.setOrder("ID");
+    auto t = Clock::now();
+    long found = 0;
+    for (long i = 0; i < n; ++i) found += a.seek(Value::integer(1 + int64_t(rng() % maxId)));
+    double s = seconds(t);
+    if (found != n) std::fprintf(stderr, "  (only %ld of %ld seeks found)\n", found, n);
+    return s;
+}
+
+void mainPhases(const std::string& dir, long n) {
+    std::string path = dir + "/BENCH.KVX";
+    createTable(path);
+    Workspace ws;
+    WorkArea& a = ws.use(path, "", /*shared=*/true, /*readOnly=*/false);
+    std::mt19937 rng(42);
+    std::printf(
+        "Table BENCH.KVX: ID N(10,0), KODE C(8), NAMA C(20), TGL D, NILAI N(12,2);\n"
+        "tags ID (ID, numeric 8), KODENAMA (KODE + NAMA, character 28), TGL (TGL, date 8).\n"
+        "Shared open, record locks, index lock per operation.\n");
+    report("append + 5 field writes + commit", n, appendRecords(a, n, 1, rng));
+    report("exact seek on ID (random existing key)", n, seekRecords(a, n, n, rng));
+    a.setOrder("");
+    auto t = Clock::now();
+    for (long i = 0; i < n; ++i) {
+        uint32_t r = 1 + rng() % uint32_t(n);
+        a.goTo(r);
+        a.rlock(r);
+        a.fieldPut(1, Value::integer(n + 1 + i));
+        a.fieldPut(2, Value::text("C" + std::to_string(rng() % 5000)));
+        a.fieldPut(4, Value::date(zv::rt::Date::fromYmd(2021, 1, 1).addDays(rng() % 2500)));
+        a.unlock(r);
+    }
+    report("key change (ID, KODE, TGL) under record lock", n, seconds(t));
+    for (const char* tag : {"ID", "KODENAMA", "TGL"}) {
+        a.setOrder(tag);
+        t = Clock::now();
+        long count = 0;
+        for (a.goTop(); !a.eof(); a.skip(1)) ++count;
+        std::string what = std::string("full skip through tag ") + tag;
+        report(what.c_str(), count, seconds(t));
+    }
+}
+
+// Cost per append and per seek on a table of `records` records.
+std::pair<double, double> perOpCost(const std::string& base, long records, long ops) {
+    if (!fs::exists(base)) {
+        std::printf("  building %s with %ld records (once)...\n", base.c_str(), records);
+        fflush(stdout);
+        createTable(base);
+        Workspace ws;
+        WorkArea& a = ws.use(base, "", true, false);
+        std::mt19937 rng(7);
+        appendRecords(a, records, 1, rng);
+    }
+    fs::path work = fs::path(base).parent_path() / "WORK.KVX";
+    fs::copy_file(base, work, fs::copy_options::overwrite_existing);
+    fs::path baseCdx(base), workCdx(work);
+    baseCdx.replace_extension(".CDX");
+    workCdx.replace_extension(".CDX");
+    fs::copy_file(baseCdx, workCdx, fs::copy_options::overwrite_existing);
+    Workspace ws;
+    WorkArea& a = ws.use(work.string(), "", true, false);
+    std::mt19937 rng(11);
+    double seek = seekRecords(a, ops, records, rng) / ops;
+    double append = appendRecords(a, ops, records + 1, rng) / ops;
+    ws.closeAll();
+    fs::remove(work);
+    fs::remove(workCdx);
+    return {append, seek};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long n = 50000;
+    bool scale = false;
+    std::string data = "/work/main/bench-data";
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--scale"))
+            scale = true;
+        else if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
+            data = argv[++i];
+        else
+            n = std::atol(argv[i]);
+    }
+    zv::rt::settings().ansi = false;  // OEM tables: Clipper record locks, hyper-locked index
+    fs::create_directories(data);
+    try {
+        mainPhases(data, n);
+        if (scale) {
+            std::printf("Scaling (same layout; 10,000 seeks then 10,000 appends on a copy):\n");
+            auto small = perOpCost(data + "/SCALE10K.KVX", 10000, 10000);
+            auto large = perOpCost(data + "/SCALE1M.KVX", 1000000, 10000);
+            std::printf("  append: %.2f us at 10,000 records, %.2f us at 1,000,000 (x%.2f)\n",
+                        small.first * 1e6, large.first * 1e6, large.first / small.first);
+            std::printf("  seek:   %.2f us at 10,000 records, %.2f us at 1,000,000 (x%.2f)\n",
+                        small.second * 1e6, large.second * 1e6, large.second / small.second);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "engine_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
