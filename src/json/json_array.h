@@ -31,7 +31,8 @@ class JSONARRAY : public rt::Object {
 
     // The node at `index` (1-based); an empty reference when out of range.
     NodeRef GETJSON(uint32_t index) const;
-    // The item's value without making a node; valid until the array changes.
+    // The item's value without making a node; valid until the array changes or a node of its
+    // items is asked for.
     const JSONVALUE* at(uint32_t index) const;
     // Replaces an existing item; out of range nothing changes and the result is empty.
     NodeRef SETJSON(uint32_t index, NodeRef node);

@@ -59,7 +59,8 @@ class JSONOBJECT : public rt::Object {
 
     // The member's node, or an empty reference when there is none.
     NodeRef GETJSONVALUE(const MemberKey& key) const;
-    // The member's value without making a node; valid until the object changes.
+    // The member's value without making a node; valid until the object changes or a node of
+    // its members is asked for.
     const JSONVALUE* find(const MemberKey& key) const;
 
     rt::Value GETUSUAL(const MemberKey& key) const;     // missing: an empty object reference

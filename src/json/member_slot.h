@@ -17,7 +17,7 @@ class MemberSlot {
     explicit MemberSlot(JSONVALUE value) : v_(std::move(value)) {}
     explicit MemberSlot(NodeRef node) : v_(std::move(node)) {}
 
-    // The value, in place or behind the node. Valid until the container changes.
+    // The value, in place or behind the node. Valid until the slot changes or node() is called.
     const JSONVALUE& value() const {
         const NodeRef* node = std::get_if<NodeRef>(&v_);
         return node ? **node : std::get<JSONVALUE>(v_);

@@ -164,6 +164,32 @@ TEST(JsonParser, ValueKindsAndStoredText) {
     EXPECT_EQ(o->GETDWORD("big"), 3000000000u);
 }
 
+// Parsed values are held in place until a caller asks for a node; from then on that node is the
+// member: asked again it is the same node, and writes through it are what the tree holds.
+TEST(JsonParser, NodesOfParsedValuesAreStable) {
+    JSONPARSER p;
+    ASSERT_TRUE(p.LOADFROMSTRING("{\"a\":1,\"a\":\"x\",\"b\":[2,{\"c\":null}]}"));
+    auto o = p.ROOTJSON()->VALASOBJECT();
+    NodeRef a = o->GETJSONVALUE("a");
+    EXPECT_EQ(o->GETJSONVALUE(1), a);
+    EXPECT_EQ(o->ALLVALUESFORKEY("a")[0], a);
+    a->VALASLONGINT(5);
+    EXPECT_EQ(o->GETLONGINT("a"), 5);
+    auto b = o->GETJSONARRAY("b");
+    NodeRef item = b->GETJSON(1);
+    EXPECT_EQ(b->GETJSON(1), item);
+    item->VALASSTRING("two");
+    NodeRef c = b->GETJSON(2)->VALASOBJECT()->GETJSONVALUE("c");
+    c->VALASLOGIC(true);
+    EXPECT_EQ(p.SAVETOSTRING(false), "{\"a\":5,\"a\":\"x\",\"b\":[\"two\",{\"c\":true}]}");
+    // A node outlives the tree it was taken from.
+    p.LOADFROMSTRING("[]");
+    o.reset();
+    b.reset();
+    EXPECT_EQ(item->VALASSTRING(), "two");
+    EXPECT_TRUE(c->VALASLOGIC());
+}
+
 TEST(JsonParser, PartialTreeKeptAfterError) {
     JSONPARSER p;
     EXPECT_FALSE(p.LOADFROMSTRING("{\"a\":1,\"b\":[1,2,{\"c\":\"open"));

@@ -8,7 +8,9 @@
 #include "json/json_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    zv::json::JSONPARSER parser;
+    // Reused across inputs, as a parser is reused across loads.
+    static zv::json::JSONPARSER parser;
+    static zv::json::JSONPARSER again;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (!parser.LOADFROMSTRING(text)) {
         if (parser.CERRMSG.empty()) std::abort();  // a failure must say why
@@ -18,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parser.LESCAPESLASHESONOUTPUT = true;  // so that every written text must read back
     for (bool format : {false, true}) {
         const std::string written = parser.SAVETOSTRING(format);
-        zv::json::JSONPARSER again;
         if (!again.LOADFROMSTRING(written)) std::abort();
     }
     parser.LESCAPESLASHESONOUTPUT = false;
