@@ -472,10 +472,4 @@ NodePtr makeFunction(std::string_view upperName, Args args) {
     return f->build(f->name, std::move(args));
 }
 
-std::vector<std::string> functionNames() {
-    std::vector<std::string> r;
-    for (const Function& f : kFunctions) r.emplace_back(f.name);
-    return r;
-}
-
 }  // namespace zv::engine::expr

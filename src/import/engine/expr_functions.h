@@ -7,7 +7,6 @@
 // exactly must never be written.
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "import/engine/expr_node.h"
 
@@ -15,8 +14,5 @@ namespace zv::engine::expr {
 
 // `upperName` as written (upper case). CompileError when unknown or misused.
 NodePtr makeFunction(std::string_view upperName, Args args);
-
-// The canonical names the evaluator knows, for messages and tests.
-std::vector<std::string> functionNames();
 
 }  // namespace zv::engine::expr
