@@ -102,9 +102,12 @@ NumberingResult firstFreeDocumentNumber(uint16_t kind, rt::Date date, uint16_t n
     NumberingResult last = KONTNO_GET(kind, tables::salord::kDivision, date, true);
     if (!last.ok()) return last;
     int64_t number = last.value + 1;
-    VOSetOrder(tables::salord::kOrderNo);
-    while (VOSeek(rt::Value::text(KontNo_DocKey(number, date, tables::salord::kDivision, noWidth))))
-        ++number;
+    // Without the order (already reported as an error line) there is nothing to search in.
+    if (VOSetOrder(tables::salord::kOrderNo)) {
+        while (VOSeek(
+            rt::Value::text(KontNo_DocKey(number, date, tables::salord::kDivision, noWidth))))
+            ++number;
+    }
     return {number, {}};
 }
 

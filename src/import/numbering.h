@@ -46,7 +46,9 @@ NumberingResult KontNo_Put(uint16_t kind, int64_t division, rt::Date date, int64
 // Document number of a new sales order: the counter of `kind` (division 0) and the date's
 // period plus 1, raised past every number whose key `KontNo_DocKey(n, date, 0, noWidth)` the
 // current table (S_SALORD, its order "NO" selected here) already holds. On success the S_KONTNO
-// record stays locked: the caller appends its record, then stores the number with KontNo_Put.
+// record stays locked: the caller appends its record, then stores the number with KontNo_Put
+// (or, giving the number up, unlocks the counter record or closes S_KONTNO). A table without
+// order "NO" gets the line of VOSetOrder and the counter's number unsearched.
 NumberingResult firstFreeDocumentNumber(uint16_t kind, rt::Date date, uint16_t noWidth);
 
 // Key of order "NO" of S_SALORD: number padded to `noWidth` (S_SALORD NO) + KontNo_Suffix.

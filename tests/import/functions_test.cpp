@@ -63,6 +63,10 @@ TEST_F(OpenTable, MissingFileShowsItsPathWithTheCallersLevels) {
     EXPECT_EQ(box.find("VOOPENTABLE"), std::string::npos) << "starts at the caller";
     EXPECT_EQ(workspace().find("S_NOTHERE"), nullptr);
     EXPECT_TRUE(window_.ownedBoxes.empty());
+
+    EXPECT_FALSE(VOOpenTable("S_NOTHERE.KVX", "S_NOTHERE", db_.substr(0, db_.size() - 1), true));
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].rfind("Missing file : " + db_ + "S_NOTHERE.KVX !", 0), 0u) << boxes_[1];
 }
 
 TEST_F(OpenTable, NamesInAnotherLetterCaseAreFound) {
