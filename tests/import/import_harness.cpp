@@ -30,6 +30,7 @@ void ImportTest::SetUp() {
             ("zv_import_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
+    savedSettings_ = rt::settings();
     context_.OWINSTARTING = &window_;
     context_.WNOSECARA = 3;
     context_.LNOPERDIVISI = false;
@@ -44,6 +45,7 @@ void ImportTest::TearDown() {
     workspace().closeAll();
     setErrorBoxHandler({});
     setLockRetryWait(500);
+    rt::settings() = savedSettings_;
     http::GLOBALVARIABLE::setInstance(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);

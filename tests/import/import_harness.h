@@ -13,6 +13,7 @@
 #include "demo_database.h"
 #include "http/global_variable.h"
 #include "http/window_link.h"
+#include "runtime/settings.h"
 
 namespace zv::import::test {
 
@@ -55,6 +56,7 @@ class ImportTest : public ::testing::Test {
     http::GLOBALVARIABLE context_;
     RecordingWindow window_;
     std::vector<std::string> boxes_;
+    rt::Settings savedSettings_;
 };
 
 // Two pipes between the test and one child process: single-byte messages both ways.
