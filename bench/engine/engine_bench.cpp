@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -34,9 +35,17 @@ double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// Processor time of this process (user + system), which a busy machine does not inflate.
+double cpuSeconds() {
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+double g_cpuMark = 0;
+
 void report(const char* what, long ops, double secs) {
-    std::printf("  %-44s %9ld ops %8.3f s %12.0f ops/s %9.2f us/op\n", what, ops, secs, ops / secs,
-                secs * 1e6 / ops);
+    double cpu = cpuSeconds() - g_cpuMark;
+    std::printf("  %-44s %8ld ops %7.3f s %9.0f ops/s %8.2f us/op (cpu %7.2f us/op)\n", what, ops,
+                secs, ops / secs, secs * 1e6 / ops, cpu * 1e6 / ops);
+    g_cpuMark = cpuSeconds();
 }
 
 void createTable(const std::string& path) {
@@ -71,6 +80,7 @@ void fill(WorkArea& a, int64_t id, std::mt19937& rng) {
 // Appends `n` records with ids from `firstId`; returns seconds.
 double appendRecords(WorkArea& a, long n, int64_t firstId, std::mt19937& rng) {
     auto t = Clock::now();
+    g_cpuMark = cpuSeconds();
     for (long i = 0; i < n; ++i) {
         if (!a.append(true)) {
             std::fprintf(stderr, "append refused\n");
@@ -85,6 +95,7 @@ double appendRecords(WorkArea& a, long n, int64_t firstId, std::mt19937& rng) {
 double seekRecords(WorkArea& a, long n, int64_t maxId, std::mt19937& rng) {
     a.setOrder("ID");
     auto t = Clock::now();
+    g_cpuMark = cpuSeconds();
     long found = 0;
     for (long i = 0; i < n; ++i) found += a.seek(Value::integer(1 + int64_t(rng() % maxId)));
     double s = seconds(t);
@@ -106,6 +117,7 @@ void mainPhases(const std::string& dir, long n) {
     report("exact seek on ID (random existing key)", n, seekRecords(a, n, n, rng));
     a.setOrder("");
     auto t = Clock::now();
+    g_cpuMark = cpuSeconds();
     for (long i = 0; i < n; ++i) {
         uint32_t r = 1 + rng() % uint32_t(n);
         a.goTo(r);
@@ -119,6 +131,7 @@ void mainPhases(const std::string& dir, long n) {
     for (const char* tag : {"ID", "KODENAMA", "TGL"}) {
         a.setOrder(tag);
         t = Clock::now();
+        g_cpuMark = cpuSeconds();
         long count = 0;
         for (a.goTop(); !a.eof(); a.skip(1)) ++count;
         std::string what = std::string("full skip through tag ") + tag;
@@ -126,8 +139,13 @@ void mainPhases(const std::string& dir, long n) {
     }
 }
 
+struct Cost {
+    double append, seek;        // wall seconds per operation
+    double appendCpu, seekCpu;  // processor seconds per operation
+};
+
 // Cost per append and per seek on a table of `records` records.
-std::pair<double, double> perOpCost(const std::string& base, long records, long ops) {
+Cost perOpCost(const std::string& base, long records, long ops) {
     if (!fs::exists(base)) {
         std::printf("  building %s with %ld records (once)...\n", base.c_str(), records);
         fflush(stdout);
@@ -146,12 +164,17 @@ std::pair<double, double> perOpCost(const std::string& base, long records, long 
     Workspace ws;
     WorkArea& a = ws.use(work.string(), "", true, false);
     std::mt19937 rng(11);
-    double seek = seekRecords(a, ops, records, rng) / ops;
-    double append = appendRecords(a, ops, records + 1, rng) / ops;
+    Cost c{};
+    double cpu = cpuSeconds();
+    c.seek = seekRecords(a, ops, records, rng) / ops;
+    c.seekCpu = (cpuSeconds() - cpu) / ops;
+    cpu = cpuSeconds();
+    c.append = appendRecords(a, ops, records + 1, rng) / ops;
+    c.appendCpu = (cpuSeconds() - cpu) / ops;
     ws.closeAll();
     fs::remove(work);
     fs::remove(workCdx);
-    return {append, seek};
+    return c;
 }
 
 }  // namespace
@@ -176,10 +199,16 @@ int main(int argc, char** argv) {
             std::printf("Scaling (same layout; 10,000 seeks then 10,000 appends on a copy):\n");
             auto small = perOpCost(data + "/SCALE10K.KVX", 10000, 10000);
             auto large = perOpCost(data + "/SCALE1M.KVX", 1000000, 10000);
-            std::printf("  append: %.2f us at 10,000 records, %.2f us at 1,000,000 (x%.2f)\n",
-                        small.first * 1e6, large.first * 1e6, large.first / small.first);
-            std::printf("  seek:   %.2f us at 10,000 records, %.2f us at 1,000,000 (x%.2f)\n",
-                        small.second * 1e6, large.second * 1e6, large.second / small.second);
+            std::printf(
+                "  append: %.2f us at 10,000 records, %.2f us at 1,000,000 (x%.2f); "
+                "cpu %.2f / %.2f us (x%.2f)\n",
+                small.append * 1e6, large.append * 1e6, large.append / small.append,
+                small.appendCpu * 1e6, large.appendCpu * 1e6, large.appendCpu / small.appendCpu);
+            std::printf(
+                "  seek:   %.2f us at 10,000 records, %.2f us at 1,000,000 (x%.2f); "
+                "cpu %.2f / %.2f us (x%.2f)\n",
+                small.seek * 1e6, large.seek * 1e6, large.seek / small.seek, small.seekCpu * 1e6,
+                large.seekCpu * 1e6, large.seekCpu / small.seekCpu);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "engine_bench: %s\n", e.what());

@@ -2,6 +2,8 @@
 // checker, refusals (overflow, unlocked, read-only, unwritable tags), creation, and the
 // workspace's alias handling.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -177,6 +179,45 @@ TEST_F(Writing, ATagWeCannotEvaluateMakesTheTableReadOnlyForUsWithAReason) {
     uint32_t count = a.recCount();
     EXPECT_THROW(a.append(), rt::RuntimeError);
     EXPECT_EQ(a.recCount(), count);
+}
+
+TEST_F(Writing, CharacterKeysOutOfByteOrderMakeWritesRefuse) {
+    std::string path = dir_.file("ORDER.KVX");
+    // Built by another process: the order check runs once per program run and table, so this
+    // process must meet the table first after the damage.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 1;
+        try {
+            Workspace ws;
+            ws.create(path, {{"KODE", 'C', 4, 0}});
+            WorkArea& a = ws.use(path, "", false, false);
+            TagDef tag;
+            tag.name = "KODE";
+            tag.key = "KODE";
+            a.addTag(tag);
+            for (const char* k : {"AAAA", "QQQQ", "CCCC"}) {
+                a.append();
+                a.fieldPut(1, Value::text(k));
+            }
+            rc = 0;
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // As if another program had ordered the tag by its own collation.
+    patchFile(dir_.file("ORDER.CDX"), "CCCC", "ZZZZ");  // AAAA, ZZZZ, QQQQ
+    Workspace ws;
+    WorkArea& a = ws.use(path, "", true, false);
+    std::string why;
+    EXPECT_FALSE(a.canWrite(&why));
+    EXPECT_NE(why.find("byte order"), std::string::npos) << why;
+    EXPECT_NE(why.find("KODE"), std::string::npos) << why;
+    EXPECT_THROW(a.append(), rt::RuntimeError);
+    EXPECT_EQ(a.recCount(), 3u);
 }
 
 TEST_F(Writing, CreatedTablesRoundTripTextInTheTablesCodePage) {

@@ -149,6 +149,7 @@ void Table::load(uint32_t recno, const char* operation) {
     } else {
         setEof(count);
     }
+    checkInvariants();
 }
 
 // ---- fields ----
@@ -237,6 +238,7 @@ void Table::commit(const char* operation) {
     }
     oldKeys_.clear();
     writeHeaderCount(operation);
+    checkInvariants();
 }
 
 void Table::writeHeaderCount(const char* operation) {
@@ -305,6 +307,7 @@ bool Table::append(bool releaseLocks) {
     newRecord_ = true;
     cursor_ = {};
     oldKeys_.clear();
+    checkInvariants();
     return true;
 }
 
@@ -426,6 +429,7 @@ bool Table::setOrder(std::string_view tagName) {
     if (t < 0) return false;
     order_ = t;
     cursor_ = {};
+    checkInvariants();
     return true;
 }
 
@@ -584,7 +588,10 @@ void Table::skipIndexed(int64_t n) {
 void Table::checkInvariants() const {
     assert(record_.size() == header_.recordLength);
     assert(!dirty_ || !eof_);
+    assert(!newRecord_ || dirty_);
     assert(!fileLocked_ || locks_.empty());
+    assert(shared_ || (locks_.empty() && !fileLocked_));
+    assert(!eof_ || record_[0] == kDbfLive);
 }
 
 }  // namespace zv::engine
