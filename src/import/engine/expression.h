@@ -55,7 +55,8 @@ class Expression {
     Expression& operator=(const Expression&) = delete;
 
     // The value on `rec`, of resultType(). Raises rt::RuntimeError when the context lacks a
-    // field or gives a value of another type than the field's (or on a zero divisor).
+    // field, gives a value of another type than the field's or a C field not at its full
+    // width, and on the run-time's own errors (zero divisor, text over 65535 characters).
     rt::Value evaluate(const RecordContext& rec) const;
 
     // 'C', 'N', 'D' or 'L', fixed at compile time.
