@@ -115,6 +115,15 @@ void WINSTARTING::buttonClicked(ControlId id) {
         case ctl::BUTTONTUTUP:
             BUTTONTUTUP();
             break;
+        case ctl::BUTTONSTART:
+            BUTTONSTART();
+            break;
+        case ctl::BUTTONSTOP:
+            BUTTONSTOP();
+            break;
+        case ctl::BROWSELOKASISTDB:
+            BROWSELOKASISTDB();
+            break;
         default:
             break;
     }

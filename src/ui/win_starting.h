@@ -16,10 +16,13 @@
 // and the schedule join).
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "http/global_variable.h"
 #include "http/window_link.h"
+#include "platform/file.h"
 #include "ui/gui.h"
 #include "ui/win_starting_template.h"
 
@@ -66,6 +69,30 @@ class WINSTARTING : public http::WindowLink, public WindowHandler {
     void STATESTART();
     void STATESTOP();
 
+    // Start (win_starting_schedule.cpp). Absent or true: a click, which also saves the
+    // settings; false: the quiet automatic start at construction. Kills the schedule timer,
+    // validates location and interval, takes the shared-mode marker and runs BUTTONSTART2.
+    void BUTTONSTART(std::optional<bool> interactive = std::nullopt);
+    // Kills the schedule timer and clears scheduleActive; the controls switch to the stopped
+    // state only when no cycle runs.
+    void BUTTONSTOP();
+    // The database checks; true when the schedule timer is armed, the window started and the
+    // first cycle run. A refusal shows its box and returns false with the timer dead.
+    bool BUTTONSTART2();
+    // One import cycle (win_starting_cycle.cpp); returns at once while one runs.
+    void BUTTONSTARTEX();
+
+    // The validated data location from LOKASISTDB, or empty text after its message (none when
+    // quiet). The field's text is left as it is (win_starting_location.cpp).
+    std::string LOKASIDATASTDB(bool quiet);
+    // The folder dialog; its result goes into LOKASISTDB unchecked.
+    void BROWSELOKASISTDB();
+    // Takes the shared-mode marker "CopyStv.rgt" in the package's root folder, or keeps the one
+    // held; false after the shared-mode box when another program holds it exclusively.
+    bool NEEDSHARED();
+    // The held shared-mode marker, null when none.
+    const platform::File* sharedMarker() const { return sharedMarker_.get(); }
+
     Gui& gui() { return gui_; }
     http::GLOBALVARIABLE& context() { return context_; }
 
@@ -90,6 +117,7 @@ class WINSTARTING : public http::WindowLink, public WindowHandler {
     Gui& gui_;
     http::GLOBALVARIABLE& context_;
     CycleLogWriter cycleLog_;
+    std::unique_ptr<platform::File> sharedMarker_;
 };
 
 }  // namespace zv::ui

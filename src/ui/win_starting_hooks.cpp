@@ -1,15 +1,25 @@
-// The points where the settings table, the data location and the import schedule join the main
-// window. Each is empty until that work lands; its contract is stated in win_starting.h.
+// The points where the settings table and the import schedule join the main window's
+// construction and its events.
+#include "runtime/convert.h"
+#include "ui/settings_table.h"
 #include "ui/win_starting.h"
 
 namespace zv::ui {
 
-void WINSTARTING::readSettingsTable() {}
+void WINSTARTING::readSettingsTable() {
+    const StoredSettings stored = readSettings();
+    gui_.setText(ctl::LOKASISTDB, stored.location);
+    gui_.setText(ctl::IMPORTSETIAP, std::to_string(stored.interval));
+    context_.CLOKASISTDB = LOKASIDATASTDB(/*quiet=*/true);
+}
 
-void WINSTARTING::startAutomatically() {}
+void WINSTARTING::startAutomatically() {
+    BUTTONSTART(false);
+}
 
-void WINSTARTING::scheduleTick() {}
-
-void WINSTARTING::NEEDSHAREDCLOSE() {}
+void WINSTARTING::scheduleTick() {
+    // A tick during a cycle is dropped; missed ticks are not made up.
+    if (!importRunning) BUTTONSTARTEX();
+}
 
 }  // namespace zv::ui

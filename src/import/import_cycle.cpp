@@ -1,0 +1,166 @@
+#include "import/import_cycle.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/accounting_tables.h"
+#include "import/functions.h"
+#include "import/order_import.h"
+#include "import/sales_order.h"
+#include "json/json_array.h"
+#include "json/json_object.h"
+#include "json/json_parser.h"
+#include "runtime/call_level.h"
+#include "runtime/runtime_error.h"
+
+namespace zv::import {
+
+namespace {
+namespace t = tables;
+
+constexpr uint16_t kInfo = 1;
+constexpr uint16_t kError = 3;
+
+struct CycleTable {
+    const char* file;
+    const char* alias;
+};
+// Opening order; closing goes the same way.
+constexpr CycleTable kCycleTables[] = {
+    {t::kontno::kFile, t::kontno::kAlias},
+    {t::tablid::kFile, t::tablid::kAlias},
+    {t::salord::kFile, t::salord::kAlias},
+    {t::saloex::kFile, t::saloex::kAlias},
+};
+
+// The four tables of a cycle, closed in order when the cycle leaves, whatever the path.
+class CycleTables {
+  public:
+    ~CycleTables() {
+        for (const CycleTable& table : kCycleTables) VOCloseAlias(table.alias);
+    }
+    // Opens all four; false at the first that does not open.
+    bool open(const std::string& folder) {
+        for (const CycleTable& table : kCycleTables)
+            if (!VOOpenTable(table.file, table.alias, folder, true)) return false;
+        return true;
+    }
+    // The first table this process may not write, as "<file>: <why>"; empty when all may be.
+    std::string unwritable() {
+        for (const CycleTable& table : kCycleTables) {
+            std::string why;
+            if (!workspace().find(table.alias)->canWrite(&why))
+                return std::string(table.file) + ": " + why;
+        }
+        return {};
+    }
+};
+
+bool startsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The order list of the reply; null with `why` set when the document has none.
+std::shared_ptr<json::JSONARRAY> orderList(const json::JSONPARSER& parser,
+                                           std::shared_ptr<json::JSONOBJECT>& root,
+                                           std::string& why) {
+    root = parser.ROOTJSON() ? parser.ROOTJSON()->VALASOBJECT() : nullptr;
+    if (!root) {
+        why = "the reply is not an object";
+        return nullptr;
+    }
+    const json::NodeRef list = root->GETJSONVALUE("salord");
+    std::shared_ptr<json::JSONARRAY> orders = list ? list->VALASARRAY() : nullptr;
+    if (!orders) why = "the reply holds no \"salord\" list";
+    return orders;
+}
+
+std::string orderName(uint32_t position, const SalesOrder& order, bool idRead) {
+    return idRead ? "SO ID " + std::to_string(order.serverId)
+                  : "SO at position " + std::to_string(position);
+}
+}  // namespace
+
+void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
+    ZV_CALL_LEVEL("WINSTARTING:BUTTONSTARTEX");
+    context.DATARESET();
+    const std::string reply = context.GETDOCUMENTFORM(kOrdersPath);
+    if (startsWith(reply, "Ok:0")) {
+        window.ADDINFO(kInfo, "No new record ...", true);
+        return;
+    }
+    if (!startsWith(reply, "{")) {
+        window.ADDINFO(kError, context.GETERRORTEXT(), true);
+        return;
+    }
+
+    CycleTables tables;
+    if (!tables.open(context.CLOKASISTDB)) {
+        window.ADDINFO(kError, "Could not open file S_KONTNO.KVX or S_SALORD.KVX or S_SALOEX.KVX !",
+                       true);
+        return;
+    }
+    if (std::string why = tables.unwritable(); !why.empty()) {
+        window.ADDINFO(kError, "Could not write file " + why + " !", true);
+        return;
+    }
+    const uint16_t noWidth =
+        workspace().runIn(t::salord::kAlias, [](engine::WorkArea&) { return VOFieldLen("NO"); });
+
+    json::JSONPARSER parser;
+    parser.LOADFROMSTRING(reply);
+    if (!parser.CERRMSG.empty()) {
+        window.ADDINFO(kError, parser.CERRMSG, true);
+        return;
+    }
+    std::shared_ptr<json::JSONOBJECT> root;
+    std::string why;
+    const std::shared_ptr<json::JSONARRAY> orders = orderList(parser, root, why);
+    if (!orders) {
+        window.ADDINFO(kError, "No SO Record could be read: " + why + " !", true);
+        return;
+    }
+    window.ADDINFO(kInfo, "Get SO Records: " + std::to_string(root->GETDWORD("totalsalord")),
+                   false);
+
+    std::vector<rt::Value> taken;
+    for (uint32_t i = 1; i <= orders->SIZE(); ++i) {
+        SalesOrder order;
+        std::string refusal;
+        bool idRead = false;
+        const json::NodeRef node = orders->GETJSON(i);
+        const std::shared_ptr<json::JSONOBJECT> object = node ? node->VALASOBJECT() : nullptr;
+        if (!object) {
+            refusal = "it is not an object";
+        } else {
+            try {
+                order.serverId = object->GETDWORD("ID");
+                idRead = true;
+                readSalesOrder(*object, context.WOWNERID, order, refusal);
+            } catch (const rt::RuntimeError& e) {
+                refusal = e.what();
+            }
+        }
+        if (refusal.empty()) {
+            const OrderOutcome outcome = importOrder(order, noWidth);
+            if (outcome.imported) {
+                taken.push_back(rt::Value::integer(order.serverId));
+                continue;
+            }
+            refusal = outcome.failure;
+        }
+        window.ADDINFO(kError, orderName(i, order, idRead) + " not imported: " + refusal, false);
+    }
+
+    if (!taken.empty()) {
+        context.DATARESET();
+        context.DATAADDARRAY("IDS", taken);
+        context.GETDOCUMENTFORM(kAcknowledgePath);
+        window.ADDINFO(kInfo, "Update SO Records: " + std::to_string(taken.size()), false);
+    } else {
+        window.ADDINFO(kError, "Failed, No SO Record was update !", false);
+    }
+}
+
+}  // namespace zv::import
