@@ -1,0 +1,234 @@
+// Orders that cannot be written completely and safely: never acknowledged, one error line each
+// naming the server id, no valid partial record left, the other orders carried on, and the
+// order imported on a later delivery.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "import/engine/workspace.h"
+#include "importer_fixture.h"
+#include "table_check.h"
+
+extern char** environ;
+
+namespace zv::testing {
+namespace {
+
+// A child process holding one record lock until released.
+class RecordHolder {
+  public:
+    RecordHolder(const std::string& table, uint32_t recno) {
+        int in[2], out[2];
+        EXPECT_EQ(::pipe(in), 0);
+        EXPECT_EQ(::pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string number = std::to_string(recno);
+        char* args[] = {const_cast<char*>(ZV_RECORD_HOLDER), const_cast<char*>(table.c_str()),
+                        const_cast<char*>(number.c_str()), nullptr};
+        EXPECT_EQ(posix_spawn(&pid_, ZV_RECORD_HOLDER, &actions, nullptr, args, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        toChild_ = in[1];
+        char reply[16] = {};
+        const ssize_t n = ::read(out[0], reply, sizeof reply - 1);
+        ::close(out[0]);
+        EXPECT_EQ(std::string(reply, n > 0 ? n : 0), "locked\n");
+    }
+    ~RecordHolder() { release(); }
+    void release() {
+        if (pid_ == 0) return;
+        ::close(toChild_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+
+  private:
+    pid_t pid_ = 0;
+    int toChild_ = -1;
+};
+
+class OrderSafetyTest : public ImporterFixture {
+  protected:
+    void SetUp() override { makeDatabase({.orders = 3, .linesPerOrder = 1}); }
+    std::vector<Record> headers() { return readTable(stdb() + "S_SALORD.KVX"); }
+    std::vector<Record> lineRecords() { return readTable(stdb() + "S_SALOEX.KVX"); }
+    std::string lastIds() {
+        std::string ids;
+        for (const auto& form : server->receivedForms())
+            if (form.path.find("updatesalord") != std::string::npos) ids = form.field("IDS");
+        return ids;
+    }
+    // Every index passes the checker; no server id on two headers; every header marked valid
+    // has its id, and every line marked valid belongs to a valid header.
+    void expectConsistent() {
+        for (const auto& report : tools::checkFolder(stdb()))
+            EXPECT_TRUE(report.ok) << report.line();
+        std::set<int64_t> serverIds, validIds;
+        for (const Record& h : headers()) {
+            const int64_t id = h.num("KVSO_ID");
+            if (id != 0) {
+                EXPECT_TRUE(serverIds.insert(id).second) << "KVSO_ID twice: " << id;
+            }
+            if (h.text("DBF_VLD") == "MTST" && !h.deleted) {
+                EXPECT_NE(h.num("ID"), 0);
+                validIds.insert(h.num("ID"));
+            }
+        }
+        for (const Record& l : lineRecords()) {
+            if (l.text("DBF_VLD") == "MTST" && !l.deleted) {
+                EXPECT_TRUE(validIds.count(l.num("SALORD_ID"))) << "line " << l.recno;
+            }
+        }
+    }
+    bool hasErrorNaming(const std::string& text) {
+        for (const std::string& line : errorLines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(OrderSafetyTest, HeaderLockedByAnotherProcessSkipsThatOrderUntilReleased) {
+    // Order 50002 (header record 2) is delivered again while another user holds its header.
+    server->queueOrders({orderFromJson(orderJson(60001, 1)), orderFromJson(orderJson(50002, 2)),
+                         orderFromJson(orderJson(60002, 2))});
+    RecordHolder holder(stdb() + "S_SALORD.KVX", 2);
+    openWindow();
+    clickStart(folder);
+    EXPECT_EQ(lastIds(), "60001, 60002");
+    EXPECT_TRUE(hasErrorNaming("SO ID 50002 not imported: its header is locked by another user"))
+        << ::testing::PrintToString(errorLines());
+    EXPECT_EQ(server->queue().ids(), std::vector<uint32_t>{50002});
+    int liveOldLines = 0;
+    for (const Record& l : lineRecords())
+        if (l.num("SALORD_ID") == 2 && !l.deleted) ++liveOldLines;
+    EXPECT_EQ(liveOldLines, 1);  // untouched
+
+    holder.release();
+    window->BUTTONSTARTEX();
+    EXPECT_EQ(lastIds(), "50002");
+    EXPECT_EQ(server->queue().size(), 0u);
+    expectConsistent();
+}
+
+TEST_F(OrderSafetyTest, OldLineLockedByAnotherProcessSkipsTheOrderWithoutChangingIt) {
+    server->queueOrders({orderFromJson(orderJson(50001, 2, {{"PO", "\"NEW\""}}))});
+    RecordHolder holder(stdb() + "S_SALOEX.KVX", 1);  // the line of header 1
+    openWindow();
+    clickStart(folder);
+    EXPECT_TRUE(hasErrorNaming("SO ID 50001 not imported: a line of it is locked"));
+    EXPECT_EQ(server->requestCount("/kvphp/updatesalord.php"), 0u);
+    EXPECT_NE(headers()[0].text("PO"), "NEW");
+    EXPECT_EQ(lineRecords().size(), 3u);
+    holder.release();
+    window->BUTTONSTARTEX();
+    EXPECT_EQ(headers()[0].text("PO"), "NEW");
+    expectConsistent();
+}
+
+TEST_F(OrderSafetyTest, CounterLockedByAnotherProcessSkipsNewOrdersWithoutAppending) {
+    // The counter record of kind 5, division 0, year 2026 in S_KONTNO.
+    uint32_t counter = 0;
+    for (const Record& r : readTable(stdb() + "S_KONTNO.KVX"))
+        if (r.num("UNTUK") == 5 && r.num("TAHUN") == 2026) counter = r.recno;
+    ASSERT_NE(counter, 0u);
+    server->queueOrders({orderFromJson(orderJson(60001, 1))});
+    {
+        RecordHolder holder(stdb() + "S_KONTNO.KVX", counter);
+        openWindow();
+        clickStart(folder);
+    }
+    EXPECT_TRUE(hasErrorNaming("SO ID 60001 not imported"));
+    EXPECT_EQ(headers().size(), 3u);
+    EXPECT_EQ(server->requestCount("/kvphp/updatesalord.php"), 0u);
+    window->BUTTONSTARTEX();
+    EXPECT_EQ(lastIds(), "60001");
+    expectConsistent();
+}
+
+struct RefusedCase {
+    const char* name;
+    Members overrides;
+    const char* reason;
+};
+
+class RefusedOrderTest : public OrderSafetyTest,
+                         public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedOrderTest, OthersImportedAndNoValidPartialRecord) {
+    server->queueOrders({orderFromJson(orderJson(60001, 1)),
+                         orderFromJson(orderJson(60002, 2, GetParam().overrides)),
+                         orderFromJson(orderJson(60003, 1))});
+    openWindow();
+    clickStart(folder);
+    EXPECT_EQ(lastIds(), "60001, 60003");
+    EXPECT_TRUE(hasErrorNaming(std::string("SO ID 60002 not imported: ") + GetParam().reason))
+        << ::testing::PrintToString(errorLines());
+    EXPECT_EQ(headers().size(), 5u);
+    expectConsistent();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedOrderTest,
+    ::testing::Values(
+        RefusedCase{"LinesAnnouncedButMissing", {{"saloex", ""}}, "its lines are announced"},
+        RefusedCase{"PercentTooWide", {{"DISC_PERST", "1000"}}, "field DISC_PERST cannot hold"},
+        RefusedCase{"LineQuantityTooWide",
+                    {{"saloex", "[{\"JUMLAH\":123456789012}]"}, {"totalsaloex", "1"}},
+                    "field JUMLAH cannot hold"},
+        RefusedCase{"LineNotAnObject",
+                    {{"saloex", "[1]"}, {"totalsaloex", "1"}},
+                    "line 1 is not an object"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OrderSafetyTest, LongTextIsCutToTheField) {
+    const std::string longName(100, 'N');
+    server->queueOrders(
+        {orderFromJson(orderJson(60001, 1, {{"PEL_NAMA", "\"" + longName + "\""}}))});
+    openWindow();
+    clickStart(folder);
+    EXPECT_EQ(lastIds(), "60001");
+    EXPECT_EQ(headers().back().text("PEL_NAMA"), std::string(60, 'N'));
+}
+
+TEST_F(OrderSafetyTest, RecordIdThatDoesNotFitLeavesNoValidHeader) {
+    {
+        engine::Workspace ws;
+        engine::WorkArea& a = ws.use(stdb() + "S_TABLID.KVX", "", false, false);
+        a.goTo(28);
+        a.fieldPut(a.fieldPos("LAST_ID"), rt::Value::integer(9999999999));
+        a.commit();
+    }
+    server->queueOrders({orderFromJson(orderJson(60001, 1))});
+    openWindow();
+    clickStart(folder);
+    EXPECT_TRUE(hasErrorNaming("SO ID 60001 not imported"));
+    EXPECT_EQ(server->requestCount("/kvphp/updatesalord.php"), 0u);
+    const std::vector<Record> all = headers();
+    ASSERT_EQ(all.size(), 4u);  // the appended header stays, deleted and without its mark
+    EXPECT_TRUE(all.back().deleted);
+    EXPECT_EQ(all.back().text("DBF_VLD"), "");
+    EXPECT_EQ(all.back().num("KVSO_ID"), 0);
+    EXPECT_EQ(lineRecords().size(), 3u);
+    expectConsistent();
+}
+
+TEST_F(OrderSafetyTest, RootThatIsNotAnObjectIsReported) {
+    server->replyNextWith("{\"salord\":1}");
+    openWindow();
+    clickStart(folder);
+    EXPECT_TRUE(hasErrorNaming("no \"salord\" list"));
+    EXPECT_EQ(server->requestCount("/kvphp/updatesalord.php"), 0u);
+}
+
+}  // namespace
+}  // namespace zv::testing
