@@ -27,7 +27,7 @@ class JSONARRAY : public rt::Object {
 
     // ADD for a node that is not needed back, and for a value held in place (see JSONOBJECT).
     void append(NodeRef node) { items_.emplace_back(std::move(node)); }
-    void append(JSONVALUE value) { items_.emplace_back(std::move(value)); }
+    void append(JSONVALUE&& value) { items_.emplace_back(std::move(value)); }
 
     // The node at `index` (1-based); an empty reference when out of range.
     NodeRef GETJSON(uint32_t index) const;

@@ -44,7 +44,7 @@ class JSONOBJECT : public rt::Object {
         keys_.push_back(std::move(key));
         values_.emplace_back(std::move(node));
     }
-    void append(std::string key, JSONVALUE value) {
+    void append(std::string&& key, JSONVALUE&& value) {
         keys_.push_back(std::move(key));
         values_.emplace_back(std::move(value));
     }

@@ -14,7 +14,7 @@ namespace zv::json::detail {
 
 class MemberSlot {
   public:
-    explicit MemberSlot(JSONVALUE value) : v_(std::move(value)) {}
+    explicit MemberSlot(JSONVALUE&& value) : v_(std::move(value)) {}
     explicit MemberSlot(NodeRef node) : v_(std::move(node)) {}
 
     // The value, in place or behind the node. Valid until the slot changes or node() is called.

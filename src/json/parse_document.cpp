@@ -73,11 +73,6 @@ class ParseRun {
     std::shared_ptr<T> make() {
         return std::allocate_shared<T>(ArenaAllocator<T>(arena_));
     }
-    static JSONVALUE textValue(std::string text) {
-        JSONVALUE value;
-        value.VALASSTRING(addedText(std::move(text)));
-        return value;
-    }
     static JSONVALUE containerValue(rt::ObjectRef container, bool array) {
         JSONVALUE value;
         if (array)
@@ -89,7 +84,7 @@ class ParseRun {
 
     // Members and items are collected on these run-wide stacks and moved into their container
     // when it ends (also after an error), so each container is allocated once at its final size.
-    void push(std::string key, JSONVALUE value) {
+    void push(std::string&& key, JSONVALUE&& value) {
         keys_.push_back(std::move(key));
         values_.push_back(std::move(value));
     }
@@ -211,7 +206,7 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             std::string text;
             const uint32_t quote = o;
             o = parseString(o, text, closed);
-            values_.push_back(textValue(std::move(text)));
+            values_.emplace_back().VALASSTRING(addedText(std::move(text)));
             if (!closed) fail("ParseString()", "No closing double quote found", quote);
         } else if (c == '{') {
             auto child = make<JSONOBJECT>();
@@ -225,9 +220,8 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             const uint32_t tokenStart = o;
             o = tokenEnd(o);
             std::string_view token(p_ + tokenStart, o - tokenStart);
-            if (JSONVALUE value; simpleValue(token, value)) {
-                values_.push_back(std::move(value));
-            } else {
+            if (!simpleValue(token, values_.emplace_back())) {
+                values_.pop_back();
                 fail("ParseObject()",
                      "Invalid value = '" + std::string(token) + "' for key = '" + keys_[slot] + "'",
                      tokenStart);
@@ -280,7 +274,8 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
             bool closed = false;
             const uint32_t quote = o;
             o = parseString(o, text, closed);
-            push({}, textValue(std::move(text)));
+            keys_.emplace_back();
+            values_.emplace_back().VALASSTRING(addedText(std::move(text)));
             if (!closed) fail("ParseString()", "No closing double quote found", quote);
         } else if (c == '{') {
             auto child = make<JSONOBJECT>();
@@ -294,9 +289,9 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
             const uint32_t tokenStart = o;
             o = tokenEnd(o);
             std::string_view token(p_ + tokenStart, o - tokenStart);
-            if (JSONVALUE value; simpleValue(token, value)) {
-                push({}, std::move(value));
-            } else {
+            keys_.emplace_back();
+            if (!simpleValue(token, values_.emplace_back())) {
+                values_.pop_back();
                 fail("ParseArray()", "Invalid value = '" + std::string(token) + "'", tokenStart);
                 break;
             }
