@@ -1,0 +1,126 @@
+// The zovuvu program on the console: settings stored by its option, one cycle with --once and
+// its exit status, and a termination signal that stops the schedule and ends the program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "importer_fixture.h"
+
+extern char** environ;
+
+namespace zv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A child process with its standard output and error collected in files.
+class Program {
+  public:
+    Program(const std::string& exe, const std::vector<std::string>& args, const std::string& dir)
+        : out_(dir + "/out.txt"), err_(dir + "/err.txt") {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // The exit status, or -1 when it did not end within `limit`.
+    int wait(std::chrono::seconds limit = std::chrono::seconds(60)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    void signal(int sig) { ::kill(pid_, sig); }
+    std::string out() const { return slurp(out_); }
+    std::string err() const { return slurp(err_); }
+
+  private:
+    static std::string slurp(const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return {};
+        std::string text;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+        std::fclose(f);
+        return text;
+    }
+    pid_t pid_ = 0;
+    std::string out_, err_;
+};
+
+class ConsoleProgramTest : public ImporterFixture {
+  protected:
+    void SetUp() override {
+        makeDatabase({.orders = 3, .linesPerOrder = 1});
+        exe = folder + "/zovuvu";
+        fs::copy_file(ZV_PROGRAM, exe);
+        Program settings(exe, {"--settings", folder, "5"}, folder);
+        ASSERT_EQ(settings.wait(), 0) << settings.err();
+    }
+    std::string exe;
+};
+
+TEST_F(ConsoleProgramTest, OnceImportsTheOrdersAndExitsZero) {
+    server->queueOrders({orderFromJson(orderJson(60001, 2)), orderFromJson(orderJson(60002, 1))});
+    Program run(exe, {"--console", "--once"}, folder);
+    ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+    EXPECT_NE(run.out().find("  Get SO Records: 2\n"), std::string::npos) << run.out();
+    EXPECT_NE(run.out().find("  Update SO Records: 2\n"), std::string::npos) << run.out();
+    EXPECT_EQ(readTable(stdb() + "S_SALORD.KVX").size(), 5u);
+}
+
+TEST_F(ConsoleProgramTest, OnceExitsOneWhenTheCycleReportsAnError) {
+    server->replyNextWith("Warning: the shop is closed");
+    Program run(exe, {"--console", "--once"}, folder);
+    EXPECT_EQ(run.wait(), 1);
+    EXPECT_NE(run.out().find("  ERROR: "), std::string::npos) << run.out();
+}
+
+TEST_F(ConsoleProgramTest, TerminationSignalStopsAndEndsWithZero) {
+    Program run(exe, {"--console"}, folder);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (run.out().find("No new record") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(std::chrono::seconds(10)), 0) << run.out() << run.err();
+    // The instance lock is free again: a second run gets through.
+    Program again(exe, {"--console", "--once"}, folder);
+    EXPECT_EQ(again.wait(), 0) << again.out() << again.err();
+}
+
+TEST_F(ConsoleProgramTest, SettingsOptionRefusesAMissingDataFolder) {
+    Program run(exe, {"--settings", folder + "/nowhere", "5"}, folder);
+    EXPECT_EQ(run.wait(), 1);
+    EXPECT_NE(run.err().find("System Could Not Find Location of VU-Voda Data ! ( "),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace zv::testing
