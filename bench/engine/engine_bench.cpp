@@ -165,6 +165,10 @@ Cost perOpCost(const std::string& base, long records, long ops) {
     WorkArea& a = ws.use(work.string(), "", true, false);
     std::mt19937 rng(11);
     Cost c{};
+    // The one-time check of character-key order runs before the first write; time it apart.
+    auto check = Clock::now();
+    a.canWrite();
+    std::printf("  %ld records: first-write key-order check %.3f s\n", records, seconds(check));
     double cpu = cpuSeconds();
     c.seek = seekRecords(a, ops, records, rng) / ops;
     c.seekCpu = (cpuSeconds() - cpu) / ops;

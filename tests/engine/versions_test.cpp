@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include "import/engine/workspace.h"
 #include "runtime/runtime_error.h"
@@ -70,6 +71,7 @@ struct VersionCase {
     std::vector<std::string> records;  // exactly 2
     int textPos, numberPos;            // a C and an N field to write
     const char* name;
+    friend void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Versions : public ::testing::TestWithParam<VersionCase> {};

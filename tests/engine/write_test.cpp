@@ -220,6 +220,18 @@ TEST_F(Writing, CharacterKeysOutOfByteOrderMakeWritesRefuse) {
     EXPECT_EQ(a.recCount(), 3u);
 }
 
+TEST_F(Writing, TheStructuralIndexIsFoundWhateverTheCaseOfItsName) {
+    fs::rename(db_ / "S_SALOEX.CDX", db_ / "s_saloex.cdx");
+    Workspace ws;
+    WorkArea& a = ws.use(table("S_SALOEX"), "", true, false);
+    EXPECT_EQ(a.orderNames(), std::vector<std::string>{"SALORD_ID"});
+    ASSERT_TRUE(a.append());
+    a.fieldPut(a.fieldPos("SALORD_ID"), Value::integer(123456));
+    ws.closeAll();
+    EXPECT_EQ(test::checkerProblems(table("S_SALOEX")), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(db_ / "S_SALOEX.CDX"));  // maintained in place, not made anew
+}
+
 TEST_F(Writing, CreatedTablesRoundTripTextInTheTablesCodePage) {
     Workspace ws;
     std::string path = dir_.file("VODOVIR.DAT");
