@@ -9,7 +9,9 @@ namespace {
 
 OrderRef order(uint32_t id, const char* name = "Toko A") {
     auto o = std::make_shared<json::JSONOBJECT>();
-    o->ADD("ID", rt::Value::integer(id));
+    auto idNode = std::make_shared<json::JSONVALUE>();
+    idNode->VALASLONGINT(static_cast<int32_t>(id));
+    o->ADD("ID", idNode);
     o->ADD("PEL_NAMA", name);
     return o;
 }

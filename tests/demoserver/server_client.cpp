@@ -34,6 +34,10 @@ std::string requestOrders(http::GLOBALVARIABLE& importer) {
     return importer.GETDOCUMENTFORM(kOrdersPath);
 }
 
+// GCC 12 with the sanitizers takes the move of a Value holding an integer for a read of an
+// uninitialised text; the warning is false.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::string acknowledge(http::GLOBALVARIABLE& importer, const std::vector<uint32_t>& ids) {
     std::vector<rt::Value> values;
     for (uint32_t id : ids) values.push_back(rt::Value::integer(id));
@@ -41,6 +45,7 @@ std::string acknowledge(http::GLOBALVARIABLE& importer, const std::vector<uint32
     importer.DATAADDARRAY("IDS", values);
     return importer.GETDOCUMENTFORM(kAcknowledgePath);
 }
+#pragma GCC diagnostic pop
 
 std::shared_ptr<json::JSONOBJECT> parseReply(const std::string& text) {
     json::JSONPARSER parser;

@@ -1,7 +1,7 @@
 #pragma once
-// Demo orders as a web shop in Central and East Java would send them: regular customers with
-// their addresses, groceries and household goods in their selling units, Rupiah amounts with
-// line discounts, an occasional order discount and 11% VAT.
+// Demo orders as a web shop on Java would send them: regular customers with their addresses,
+// groceries and household goods in their selling units, Rupiah amounts with line discounts, an
+// occasional order discount and 11% VAT.
 //
 // The same options give the same orders on every build: dates, times and ids follow from the
 // seed, the first id and the first day alone. Orders come out in time order, ids increasing by

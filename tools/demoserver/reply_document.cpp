@@ -15,7 +15,9 @@ std::string replyDocument(const std::vector<OrderRef>& orders) {
     salord->reserve(orders.size());
     for (const OrderRef& order : orders) salord->ADD(rt::ObjectRef(order));
     auto root = std::make_shared<json::JSONOBJECT>();
-    root->ADD("totalsalord", rt::Value::integer(static_cast<int64_t>(orders.size())));
+    auto total = std::make_shared<json::JSONVALUE>();
+    total->VALASLONGINT(static_cast<int32_t>(orders.size()));
+    root->ADD("totalsalord", total);
     root->ADD("salord", rt::ObjectRef(salord));
 
     json::JSONPARSER writer;
