@@ -2,9 +2,10 @@
 // JSONVALUE: one node of the JSON tree (string, number, logic, null, object or array).
 //
 // A node carries a type code (fixed numbers, see JsonType) and a payload whose kind always
-// matches the code: every typed write sets both together. Nodes are shared: containers and
-// callers hold them through NodeRef, and an object or array node holds its container by
-// reference, so one container may hang under several nodes.
+// matches the code: every typed write sets both together. Nodes are shared: callers hold them
+// through NodeRef (containers hand out one per member on request, see member_slot.h), and an
+// object or array node holds its container by reference, so one container may hang under
+// several nodes.
 //
 // Typed reads convert the payload to the type asked for. Reads that cannot convert (a scalar
 // view of an object, a date view of a number, a number too large for the target) raise the

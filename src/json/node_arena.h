@@ -1,9 +1,9 @@
 #pragma once
-// NodeArena: where one parse allocates its nodes and containers (internal to the json library).
+// NodeArena: where one parse allocates its containers (internal to the json library).
 //
-// Allocation is a pointer bump in blocks that grow from 16 KiB to 1 MiB; releasing a node only
-// counts it. The arena frees its blocks when its creator has closed it and the last node
-// allocated from it is gone. Nodes stay ordinary shared references for callers: a node kept
+// Allocation is a pointer bump in blocks that grow from 16 KiB to 1 MiB; releasing an object
+// only counts it. The arena frees its blocks when its creator has closed it and the last object
+// allocated from it is gone. Containers stay ordinary shared references for callers: one kept
 // from a parsed tree keeps that tree's blocks alive until it is released.
 //
 // One thread, like the parser: allocations and releases are not synchronised.
