@@ -12,14 +12,20 @@
 // TGL, unlock), then one full skip through each tag. With --scale: the cost per append and per
 // seek on a table of 1,000,000 records against one of 10,000 (built once under DIR, default
 // /work/main/bench-data, and copied before the appends so the base stays at its size).
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "import/engine/workspace.h"
 #include "runtime/settings.h"
@@ -139,6 +145,15 @@ void mainPhases(const std::string& dir, long n) {
     }
 }
 
+// Reads a file through once, so that measurements meet it in the page cache as a working
+// table would be, not fresh from a copy.
+void warm(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    }
+}
+
 struct Cost {
     double append, seek;        // wall seconds per operation
     double appendCpu, seekCpu;  // processor seconds per operation
@@ -155,12 +170,15 @@ Cost perOpCost(const std::string& base, long records, long ops) {
         std::mt19937 rng(7);
         appendRecords(a, records, 1, rng);
     }
-    fs::path work = fs::path(base).parent_path() / "WORK.KVX";
+    // One work copy per size: the key-order check runs once per program run and file name.
+    fs::path work = fs::path(base).parent_path() / ("WORK" + std::to_string(records) + ".KVX");
     fs::copy_file(base, work, fs::copy_options::overwrite_existing);
     fs::path baseCdx(base), workCdx(work);
     baseCdx.replace_extension(".CDX");
     workCdx.replace_extension(".CDX");
     fs::copy_file(baseCdx, workCdx, fs::copy_options::overwrite_existing);
+    warm(work);
+    warm(workCdx);
     Workspace ws;
     WorkArea& a = ws.use(work.string(), "", true, false);
     std::mt19937 rng(11);
@@ -178,6 +196,29 @@ Cost perOpCost(const std::string& base, long records, long ops) {
     ws.closeAll();
     fs::remove(work);
     fs::remove(workCdx);
+    return c;
+}
+
+// Runs one measurement in a child process, so that neither size inherits the heap and caches
+// of the phases before it.
+template <class F>
+Cost inFreshProcess(F&& measure) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        Cost c = measure();
+        std::fflush(stdout);
+        (void)!::write(fds[1], &c, sizeof c);
+        ::_exit(0);
+    }
+    Cost c{};
+    if (::read(fds[0], &c, sizeof c) != static_cast<ssize_t>(sizeof c))
+        throw std::runtime_error("measurement process failed");
+    ::waitpid(pid, nullptr, 0);
+    ::close(fds[0]);
+    ::close(fds[1]);
     return c;
 }
 
@@ -201,8 +242,10 @@ int main(int argc, char** argv) {
         mainPhases(data, n);
         if (scale) {
             std::printf("Scaling (same layout; 10,000 seeks then 10,000 appends on a copy):\n");
-            auto small = perOpCost(data + "/SCALE10K.KVX", 10000, 10000);
-            auto large = perOpCost(data + "/SCALE1M.KVX", 1000000, 10000);
+            auto small =
+                inFreshProcess([&] { return perOpCost(data + "/SCALE10K.KVX", 10000, 10000); });
+            auto large =
+                inFreshProcess([&] { return perOpCost(data + "/SCALE1M.KVX", 1000000, 10000); });
             std::printf(
                 "  append: %.2f us at 10,000 records, %.2f us at 1,000,000 (x%.2f); "
                 "cpu %.2f / %.2f us (x%.2f)\n",
