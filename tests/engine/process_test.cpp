@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <thread>
@@ -206,6 +207,61 @@ TEST_F(Sharing, ClosingOneWorkAreaKeepsTheOtherWorkAreasLocks) {
     });
     EXPECT_EQ(probe.wait(), 1) << "record 3 must be free, record 4 still held by SECOND";
     EXPECT_TRUE(second.isLocked(4));
+}
+
+TEST_F(Sharing, LocksSitAtTheSchemesOffsetsOnDisk) {
+    struct Case {
+        const char* what;
+        bool ansi;
+        bool foxPro;
+        uint64_t record5, header, fileStart, indexWrite, indexWriteLength;
+    } cases[] = {
+        {"OEM table", false, false, 1000000005ull, 1000000000ull, 1000000001ull, 0xFFFEFFFFull,
+         0x10001ull},
+        {"ANSI table", true, false, 0x80000005ull, 0x80000000ull, 0x80000001ull, 0xFFFEFFFFull,
+         0x10001ull},
+        {"FoxPro scheme", false, true, 0x7FFFFFF9ull, 0x7FFFFFFEull, 0x77FFFFFFull, 0x7FFFFFFEull,
+         1ull},
+    };
+    std::string cdxPath = dir_.file("SHARED.CDX");
+    for (const auto& c : cases) {
+        rt::settings().ansi = c.ansi;
+        EngineOptions options;
+        options.foxProLocks = c.foxPro;
+        Workspace ws(options);
+        WorkArea& a = ws.use(path_, "", true, false);
+        auto probe =
+            platform::File::open(path_, platform::Access::ReadWrite, platform::Share::None);
+        auto cdxProbe =
+            platform::File::open(cdxPath, platform::Access::ReadWrite, platform::Share::None);
+        ASSERT_TRUE(a.rlock(5));
+        EXPECT_TRUE(probe->rangeLockedByOther(c.record5, 1)) << c.what;
+        EXPECT_FALSE(probe->rangeLockedByOther(c.header, 1)) << c.what;
+        // Holding the append lock in the probe makes appends refuse, at once.
+        ASSERT_TRUE(probe->lockRange(c.header, 1)) << c.what;
+        EXPECT_FALSE(a.append(false)) << c.what;
+        EXPECT_TRUE(a.netErr());
+        probe->unlockRange(c.header, 1);
+        a.unlockAll();
+        ASSERT_TRUE(a.flock());
+        EXPECT_TRUE(probe->rangeLockedByOther(c.fileStart, 1)) << c.what;
+        EXPECT_FALSE(probe->rangeLockedByOther(c.header, 1)) << c.what;
+        a.unlockAll();
+        EXPECT_FALSE(probe->rangeLockedByOther(c.fileStart, 1)) << c.what;
+        // While the probe holds the index writer range (gate and pool, or the one byte), a
+        // seek cannot read the index: the engine retries briefly and reads once it is free.
+        ASSERT_TRUE(cdxProbe->lockRange(c.indexWrite, c.indexWriteLength)) << c.what;
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            cdxProbe->unlockRange(c.indexWrite, c.indexWriteLength);
+        });
+        ASSERT_TRUE(a.setOrder("ID"));
+        auto started = std::chrono::steady_clock::now();
+        EXPECT_TRUE(a.seek(Value::integer(7))) << c.what;
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(40))
+            << c.what << ": the seek did not wait for the index writer";
+        release.join();
+    }
 }
 
 TEST_F(Sharing, ExclusiveOpenIsRefusedWhileSharedAndTheRefusalIsARuntimeError) {
