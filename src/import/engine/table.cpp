@@ -178,8 +178,8 @@ void Table::requireWritable(const char* operation, bool needRecordLock) {
 
 void Table::beginChange() {
     if (dirty_) return;
-    if (index_ && !newRecord_)
-        oldKeys_ = index_->keysOf(RecordView(header_.fields, record_.data(), recno_, oem_));
+    original_ = record_;
+    if (index_) oldKeys_ = index_->keysOf(RecordView(header_.fields, record_.data(), recno_, oem_));
     dirty_ = true;
 }
 
@@ -226,15 +226,20 @@ void Table::commit(const char* operation) {
     if (!file_->writeAt(header_.recordOffset(recno_), record_.data(), record_.size()))
         raiseDb(rt::GenCode::Write, operation, "cannot write record " + std::to_string(recno_),
                 path_, file_->lastError());
-    // The record is on disk: whatever happens to the index now, this change is not repeated.
-    bool wasNew = newRecord_;
     dirty_ = false;
-    newRecord_ = false;
     cursor_ = {};  // its key may have changed: position by the record from now on
     if (index_) {
         std::vector<TagKey> newKeys =
             index_->keysOf(RecordView(header_.fields, record_.data(), recno_, oem_));
-        index_->update(recno_, wasNew ? nullptr : &oldKeys_, newKeys, operation);
+        try {
+            index_->update(recno_, &oldKeys_, newKeys, operation);
+        } catch (...) {
+            // The index still describes the record as it was: put the record back to match.
+            file_->writeAt(header_.recordOffset(recno_), original_.data(), original_.size());
+            record_ = original_;
+            oldKeys_.clear();
+            throw;
+        }
     }
     oldKeys_.clear();
     writeHeaderCount(operation);
@@ -293,8 +298,39 @@ bool Table::append(bool releaseLocks) {
     std::vector<uint8_t> bytes(header_.recordLength + 1);
     blankRecord(bytes.data(), header_.recordLength, header_.fields);
     bytes.back() = kDbfEofByte;
-    if (!file_->writeAt(header_.recordOffset(recno), bytes.data(), bytes.size()))
-        raiseDb(rt::GenCode::Write, op, "cannot append a record", path_, file_->lastError());
+    auto giveUpRecordLock = [&] {
+        if (shared_ && locks_.erase(recno)) {
+            ByteRange r = scheme_.record(recno);
+            file_->unlockRange(r.offset, r.length);
+        }
+    };
+    // The blank record's keys go in first (all or nothing), then the record: at every moment
+    // each record in the file has its keys in every tag.
+    std::vector<TagKey> keys;
+    if (index_) {
+        keys = index_->keysOf(RecordView(header_.fields, bytes.data(), recno, oem_));
+        try {
+            index_->update(recno, nullptr, keys, op);
+        } catch (...) {
+            giveUpRecordLock();
+            throw;
+        }
+    }
+    if (!file_->writeAt(header_.recordOffset(recno), bytes.data(), bytes.size())) {
+        int err = file_->lastError();
+        if (index_) {
+            try {
+                index_->update(recno, &keys, std::vector<TagKey>(keys.size()), op);
+            } catch (...) {
+            }
+        }
+        // Still under the append lock: cut back whatever part of the record reached the file.
+        uint64_t end = header_.recordOffset(recno);
+        file_->truncate(end);
+        file_->writeAt(end, &kDbfEofByte, 1);
+        giveUpRecordLock();
+        raiseDb(rt::GenCode::Write, op, "cannot append a record", path_, err);
+    }
     std::vector<uint8_t> count7 = encodeDbfCountAndDate(recno, rt::Date::today());
     if (!file_->writeAt(1, count7.data(), count7.size()))
         raiseDb(rt::GenCode::Write, op, "cannot write the header", path_, file_->lastError());
@@ -303,8 +339,7 @@ bool Table::append(bool releaseLocks) {
     recno_ = recno;
     eof_ = bof_ = false;
     found_ = false;
-    dirty_ = true;  // its keys go into the index at commit
-    newRecord_ = true;
+    dirty_ = false;
     cursor_ = {};
     oldKeys_.clear();
     checkInvariants();
@@ -588,7 +623,6 @@ void Table::skipIndexed(int64_t n) {
 void Table::checkInvariants() const {
     assert(record_.size() == header_.recordLength);
     assert(!dirty_ || !eof_);
-    assert(!newRecord_ || dirty_);
     assert(!fileLocked_ || locks_.empty());
     assert(shared_ || (locks_.empty() && !fileLocked_));
     assert(!eof_ || record_[0] == kDbfLive);

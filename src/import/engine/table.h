@@ -12,8 +12,11 @@
 //    removed and the new ones inserted, then the header's date and count are rewritten.
 //    Positioning, append, unlock and close commit first.
 //  - Appends follow the append protocol: append lock, record count from the file size, lock of
-//    the new record, blank record and end-of-file byte written, header rewritten, append lock
-//    released; the new record's keys go in at its commit.
+//    the new record, the blank record's keys into every tag, blank record and end-of-file byte
+//    written, header rewritten, append lock released. So every record in the file always has
+//    its keys in the index, also when a write fails (each step is taken back then).
+//  - A change whose index update fails is taken back: the index keeps the old keys and the
+//    record its old bytes.
 //  - In shared mode a record is changed only while this work area holds its lock (or the file
 //    lock).
 //
@@ -131,9 +134,9 @@ class Table {
     int order_ = -1;  // tag number, -1 = natural order
 
     bool dirty_ = false;
-    bool newRecord_ = false;       // appended, keys not yet in the index
-    std::vector<TagKey> oldKeys_;  // keys before the first change of the current record
-    CdxCursor cursor_;             // last index position, used when no key can be evaluated
+    std::vector<uint8_t> original_;  // the record before its first change
+    std::vector<TagKey> oldKeys_;    // its keys then
+    CdxCursor cursor_;               // last index position, used when no key can be evaluated
 
     std::set<uint32_t> locks_;
     bool fileLocked_ = false;

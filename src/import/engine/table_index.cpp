@@ -236,15 +236,41 @@ void TableIndex::update(uint32_t recno, const std::vector<TagKey>* oldKeys,
     for (size_t t = 0; t < newKeys.size() && !changes; ++t)
         changes = !oldKeys || !((*oldKeys)[t] == newKeys[t]);
     if (!changes) return;
+    static const TagKey none;
+    struct Step {
+        int tag;
+        bool removed, inserted;
+    };
+    std::vector<Step> steps;
     IndexLock guard = lock(IndexLock::Mode::Write, operation);
-    for (size_t t = 0; t < newKeys.size(); ++t) {
-        static const TagKey none;
-        const TagKey& before = oldKeys ? (*oldKeys)[t] : none;
-        const TagKey& after = newKeys[t];
-        if (before == after) continue;
-        int tagNo = static_cast<int>(t);
-        if (before.in) cdx_->remove(tagNo, before.key, recno);
-        if (after.in) cdx_->insert(tagNo, after.key, recno);
+    try {
+        for (size_t t = 0; t < newKeys.size(); ++t) {
+            const TagKey& before = oldKeys ? (*oldKeys)[t] : none;
+            const TagKey& after = newKeys[t];
+            if (before == after) continue;
+            int tagNo = static_cast<int>(t);
+            steps.push_back({tagNo, false, false});
+            if (before.in) steps.back().removed = cdx_->remove(tagNo, before.key, recno);
+            if (after.in) steps.back().inserted = cdx_->insert(tagNo, after.key, recno);
+        }
+    } catch (...) {
+        // A failed write part-way: take back what this change did, so that every tag still
+        // describes the record as it was. Undoing removes and re-inserts keys that were there
+        // a moment ago; should that fail too, the first error is the one reported.
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            const TagKey& before = oldKeys ? (*oldKeys)[static_cast<size_t>(it->tag)] : none;
+            const TagKey& after = newKeys[static_cast<size_t>(it->tag)];
+            try {
+                if (it->inserted) cdx_->remove(it->tag, after.key, recno);
+                if (it->removed) cdx_->insert(it->tag, before.key, recno);
+            } catch (...) {
+            }
+        }
+        try {
+            cdx_->bumpChangeCounter();
+        } catch (...) {
+        }
+        throw;
     }
     cdx_->bumpChangeCounter();
 }

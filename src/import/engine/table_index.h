@@ -73,7 +73,9 @@ class TableIndex {
     std::optional<std::string> seekKey(int t, const rt::Value& value) const;
 
     // Applies the change of one record under the writer lock: removes the old keys that differ
-    // (oldKeys null: a new record), inserts the new ones, advances the change counter.
+    // (oldKeys null: a new record), inserts the new ones, advances the change counter. All or
+    // nothing: when a write fails part-way, the steps already made are undone and the error is
+    // raised.
     void update(uint32_t recno, const std::vector<TagKey>* oldKeys,
                 const std::vector<TagKey>& newKeys, const char* operation);
 
