@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "json/json_parser.h"
+#include "reply_document.h"
+
 namespace zv::demo {
 namespace {
 
@@ -28,6 +31,25 @@ TEST(OrderQueueTest, AnOrderWithAQueuedIdReplacesItInPlace) {
     queue.add(order(2, "Toko B"));
     EXPECT_EQ(queue.ids(), (std::vector<uint32_t>{1, 2, 3}));
     EXPECT_EQ(queue.pending()[1]->GETSTRING("PEL_NAMA"), "Toko B");
+}
+
+TEST(OrderQueueTest, TheQueueKeepsACopyOfItsOwn) {
+    OrderQueue queue;
+    auto given = order(1);
+    queue.add(given);
+    given->ADD("PO", "changed after queueing");
+    EXPECT_FALSE(queue.pending()[0]->find("PO"));
+
+    // A parsed tree comes out member for member, in the same written form.
+    json::JSONPARSER parser;
+    ASSERT_TRUE(parser.LOADFROMSTRING(
+        R"({"ID":5,"PO":"a\\b","saloex":[{"JUMLAH":2.50,"X":null,"L":true}],"E":{}})"));
+    auto parsed = parser.ROOTJSON()->VALASOBJECT();
+    queue.add(parsed);
+    const OrderRef copy = queue.pending()[1];
+    EXPECT_NE(copy.get(), parsed.get());
+    EXPECT_EQ(replyDocument({copy}), replyDocument({parsed}));
+    EXPECT_NE(copy->GETJSONARRAY("saloex").get(), parsed->GETJSONARRAY("saloex").get());
 }
 
 TEST(OrderQueueTest, PendingHonoursTheLimit) {

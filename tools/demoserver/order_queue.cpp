@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "detached_copy.h"
+
 namespace zv::demo {
 
-void OrderQueue::add(OrderRef order) {
+void OrderQueue::add(const OrderRef& given) {
+    OrderRef order = detachedCopy(*given);
     const uint32_t id = orderId(*order);
     std::lock_guard lock(mutex_);
     auto same =

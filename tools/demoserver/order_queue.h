@@ -20,9 +20,11 @@ class OrderQueue {
 
     bool redeliver() const { return redeliver_; }
 
-    // Queues at the end. An order whose id is already queued replaces that one in its place,
-    // as when the customer changed the order before it was imported.
-    void add(OrderRef order);
+    // Queues a copy of the order at the end (see detached_copy.h), so later changes to the
+    // given tree do not reach the queue and any tree may be queued, a parsed one included. An
+    // order whose id is already queued replaces that one in its place, as when the customer
+    // changed the order before it was imported.
+    void add(const OrderRef& order);
     void add(const std::vector<OrderRef>& orders);
 
     // The orders to deliver now, in queue order; at most `limit` of them unless it is 0.
