@@ -181,7 +181,7 @@ TEST(LockScheme, OffsetsOfEachScheme) {
          {1000000001, 1000000000},
          {0xFFFEFFFF, 0x10001},
          {0xFFFF0007, 1}},
-        {LockSchemeKind::VoAnsi,
+        {LockSchemeKind::Ansi,
          true,
          {0x80000000, 1},
          {0x80000005, 1},
@@ -223,10 +223,10 @@ TEST(LockScheme, OffsetsOfEachScheme) {
 
 TEST(LockScheme, ChoiceFollowsCodePageMarkAndAnsiMode) {
     EXPECT_EQ(chooseLockScheme(0x00, false, false), LockSchemeKind::Clipper);
-    EXPECT_EQ(chooseLockScheme(0x00, true, false), LockSchemeKind::VoAnsi);
+    EXPECT_EQ(chooseLockScheme(0x00, true, false), LockSchemeKind::Ansi);
     EXPECT_EQ(chooseLockScheme(0x01, true, false), LockSchemeKind::Clipper);  // OEM mark
-    EXPECT_EQ(chooseLockScheme(0x03, false, false), LockSchemeKind::VoAnsi);  // ANSI mark
-    EXPECT_EQ(chooseLockScheme(0xC9, false, false), LockSchemeKind::VoAnsi);
+    EXPECT_EQ(chooseLockScheme(0x03, false, false), LockSchemeKind::Ansi);    // ANSI mark
+    EXPECT_EQ(chooseLockScheme(0xC9, false, false), LockSchemeKind::Ansi);
     EXPECT_EQ(chooseLockScheme(0x00, false, true), LockSchemeKind::FoxPro);
 }
 

@@ -4,8 +4,8 @@ namespace zv::engine {
 
 namespace {
 constexpr uint64_t kClipperBase = 1000000000ull;
-constexpr uint64_t kVoAnsiBase = 0x80000000ull;
-constexpr uint64_t kVoAnsiFileLength = 0x7FFFFFFFull;
+constexpr uint64_t kAnsiBase = 0x80000000ull;
+constexpr uint64_t kAnsiFileLength = 0x7FFFFFFFull;
 constexpr uint64_t kFoxBase = 0x7FFFFFFEull;
 constexpr uint64_t kFoxFileLength = 0x07FFFFFFull;
 constexpr uint64_t kFoxPlainBase = 0x40000000ull;
@@ -32,7 +32,7 @@ bool tableIsAnsi(uint8_t mark, bool ansiMode) {
 
 LockSchemeKind chooseLockScheme(uint8_t mark, bool ansiMode, bool foxProLocks) {
     if (foxProLocks) return LockSchemeKind::FoxPro;
-    return tableIsAnsi(mark, ansiMode) ? LockSchemeKind::VoAnsi : LockSchemeKind::Clipper;
+    return tableIsAnsi(mark, ansiMode) ? LockSchemeKind::Ansi : LockSchemeKind::Clipper;
 }
 
 LockScheme::LockScheme(LockSchemeKind kind, bool structuralIndex, uint16_t headerLength,
@@ -46,8 +46,8 @@ ByteRange LockScheme::header() const {
     switch (kind_) {
         case LockSchemeKind::Clipper:
             return {kClipperBase, 1};
-        case LockSchemeKind::VoAnsi:
-            return {kVoAnsiBase, 1};
+        case LockSchemeKind::Ansi:
+            return {kAnsiBase, 1};
         case LockSchemeKind::FoxPro:
             return {vfpRecordOffsets_ ? kFoxPlainBase : kFoxBase, 1};
     }
@@ -58,8 +58,8 @@ ByteRange LockScheme::record(uint32_t recno) const {
     switch (kind_) {
         case LockSchemeKind::Clipper:
             return {kClipperBase + recno, 1};
-        case LockSchemeKind::VoAnsi:
-            return {kVoAnsiBase + recno, 1};
+        case LockSchemeKind::Ansi:
+            return {kAnsiBase + recno, 1};
         case LockSchemeKind::FoxPro:
             if (vfpRecordOffsets_)
                 return {kFoxPlainBase + headerLength_ + uint64_t(recno - 1) * recordLength_, 1};
@@ -72,8 +72,8 @@ ByteRange LockScheme::file() const {
     switch (kind_) {
         case LockSchemeKind::Clipper:
             return {kClipperBase + 1, kClipperBase};
-        case LockSchemeKind::VoAnsi:
-            return {kVoAnsiBase + 1, kVoAnsiFileLength};
+        case LockSchemeKind::Ansi:
+            return {kAnsiBase + 1, kAnsiFileLength};
         case LockSchemeKind::FoxPro:
             if (vfpRecordOffsets_) return {kFoxPlainBase + 1, kFoxPlainFileLength};
             return {kFoxBase - kFoxFileLength, kFoxFileLength};

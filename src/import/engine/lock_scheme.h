@@ -7,7 +7,7 @@
 // DBF (record r, 1-based):
 //   scheme    header/append lock   record lock           file lock
 //   Clipper   1000000000           1000000000 + r        1000000001, length 1000000000
-//   VoAnsi    0x80000000           0x80000000 + r        0x80000001, length 0x7FFFFFFF
+//   Ansi    0x80000000           0x80000000 + r        0x80000001, length 0x7FFFFFFF
 //   FoxPro    0x7FFFFFFE           0x7FFFFFFE - r        0x77FFFFFF, length 0x07FFFFFF
 //   (FoxPro, table without a structural index: header 0x40000000, record
 //    0x40000000 + headerLength + (r-1) * recordLength, file 0x40000001 length 0x3FFFFFFD)
@@ -15,12 +15,12 @@
 // the header byte lies outside it.
 //
 // CDX:
-//   hyper-lock (Clipper, VoAnsi): writer = gate 0xFFFEFFFF plus pool 0xFFFF0000..0xFFFFFFFF in
+//   hyper-lock (Clipper, Ansi): writer = gate 0xFFFEFFFF plus pool 0xFFFF0000..0xFFFFFFFF in
 //     one exclusive range of 0x10001 bytes; reader = one pool byte, shared
 //   FoxPro: one byte 0x7FFFFFFE, shared for readers, exclusive for writers
 //
 // Which scheme: OEM tables (code page mark 0 with ANSI mode off, or an OEM mark) use Clipper,
-// ANSI tables (marks 0x03, 0xC8..0xCB, or mark 0 with ANSI mode on) VoAnsi; FoxPro only when
+// ANSI tables (marks 0x03, 0xC8..0xCB, or mark 0 with ANSI mode on) Ansi; FoxPro only when
 // the workspace asks for it.
 #include <cstdint>
 
@@ -32,7 +32,7 @@ struct ByteRange {
     friend bool operator==(const ByteRange&, const ByteRange&) = default;
 };
 
-enum class LockSchemeKind { Clipper, VoAnsi, FoxPro };
+enum class LockSchemeKind { Clipper, Ansi, FoxPro };
 
 // Whether a table's text is ANSI: by its code page mark, and by the run-time's ANSI mode for
 // mark 0.
