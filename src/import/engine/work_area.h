@@ -81,9 +81,9 @@ class WorkArea {
     uint32_t recCount();  // from the file size, so other processes' appends count
 
     // ---- changes ----
-    // Appends a blank record, locked by this work area; releaseLocks drops the other record
-    // locks first. False with netErr() set when the append lock or the new record's lock could
-    // not be had at once.
+    // Appends a blank record as the last one, locked by this work area, with its keys already in
+    // every tag; releaseLocks drops the other record locks first. False with netErr() set when
+    // the append lock or the new record's lock could not be had at once (nothing is written).
     bool append(bool releaseLocks = true);
     bool netErr() const;
     void deleteRecord();
