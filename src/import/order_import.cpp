@@ -176,7 +176,6 @@ OrderOutcome importOrderOrThrow(const SalesOrder& order, uint16_t noWidth) {
 
         ws.runIn(t::salord::kAlias, [&](engine::WorkArea& a) {
             a.goTo(headerRecno);
-            if (a.deleted()) a.recall();
             putAll(a, order.header);
             a.commit();
         });

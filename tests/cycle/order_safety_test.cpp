@@ -222,6 +222,25 @@ TEST_F(OrderSafetyTest, RecordIdThatDoesNotFitLeavesNoValidHeader) {
     expectConsistent();
 }
 
+TEST_F(OrderSafetyTest, TableTheEngineWillNotWriteIsReportedAtTheOpenStep) {
+    // Version 0x32 tables carry columns this engine reads but does not maintain.
+    {
+        std::FILE* f = std::fopen((stdb() + "S_SALOEX.KVX").c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fputc(0x32, f);
+        std::fclose(f);
+    }
+    server->queueOrders({orderFromJson(orderJson(60001, 1))});
+    openWindow();
+    clickStart(folder);
+    ASSERT_EQ(errorLines().size(), 1u) << ::testing::PrintToString(lines());
+    EXPECT_EQ(errorLines()[0].rfind("Could not write file S_SALOEX.KVX: ", 0), 0u)
+        << errorLines()[0];
+    EXPECT_EQ(headers().size(), 3u);
+    EXPECT_EQ(server->requestCount("/kvphp/updatesalord.php"), 0u);
+    EXPECT_EQ(server->queue().size(), 1u);
+}
+
 TEST_F(OrderSafetyTest, RootThatIsNotAnObjectIsReported) {
     server->replyNextWith("{\"salord\":1}");
     openWindow();
