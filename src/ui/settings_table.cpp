@@ -1,5 +1,7 @@
 #include "ui/settings_table.h"
 
+#include <filesystem>
+#include <random>
 #include <vector>
 
 #include "import/functions.h"
@@ -13,6 +15,23 @@ namespace {
 std::string& chosenFolder() {
     static std::string folder;
     return folder;
+}
+
+// Creates the table under a private name and links it into place, so that a second copy of
+// the program starting at the same moment never replaces a table the first one already uses.
+void createSettingsTable(const std::string& path) {
+    const std::string temp = path + "." + std::to_string(std::random_device{}()) + ".new";
+    import::workspace().create(temp, {{"AKTIF", 'C', 80, 0},
+                                      {"STDB", 'C', 200, 0},
+                                      { "IMPORT",
+                                        'N',
+                                        3,
+                                        0 }});
+    std::error_code ec;
+    std::filesystem::create_hard_link(temp, path, ec);
+    // Without hard links (some network file systems) a rename does, when nobody was first.
+    if (ec && !std::filesystem::exists(path, ec)) std::filesystem::rename(temp, path, ec);
+    std::filesystem::remove(temp, ec);
 }
 
 engine::WorkArea& settingsArea() {
@@ -33,9 +52,7 @@ bool OpenSettingsTable(bool lock) {
     ZV_CALL_LEVEL("OPENSETTINGSTABLE");
     const std::string path = settingsFolder() + kSettingsFile;
     auto& ws = import::workspace();
-    if (!platform::IsFilePresent(path)) {
-        ws.create(path, {{"AKTIF", 'C', 80, 0}, {"STDB", 'C', 200, 0}, {"IMPORT", 'N', 3, 0}});
-    }
+    if (!platform::IsFilePresent(path)) createSettingsTable(path);
     engine::WorkArea& area = ws.use(path, kSettingsAlias, /*shared=*/true, /*readOnly=*/false);
     if (area.recCount() == 0) {
         // A second program may append at the same moment; whoever gets the append lock first
