@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "json/add_wrapping.h"
-#include "json/ascan_exact.h"
 #include "json/json_array.h"
 
 namespace zv::json {
@@ -11,7 +10,17 @@ namespace zv::json {
 bool JSONOBJECT::CLEAR() {
     keys_ = {};
     values_ = {};
+    keyList_.clear();  // a made list stays made: holders of ALLKEYS see the object empty
     return true;
+}
+
+const std::vector<std::string>& JSONOBJECT::ALLKEYS() const {
+    if (!keyListMade_) {
+        keyList_.reserve(keys_.size());
+        for (const detail::ObjectKey& key : keys_) keyList_.emplace_back(key.view());
+        keyListMade_ = true;
+    }
+    return keyList_;
 }
 
 void JSONOBJECT::reserve(size_t members) {
@@ -20,24 +29,24 @@ void JSONOBJECT::reserve(size_t members) {
 }
 
 namespace {
-NodeRef appendReturning(JSONOBJECT& object, std::string key, NodeRef node) {
-    object.append(std::move(key), node);
+NodeRef appendReturning(JSONOBJECT& object, std::string_view key, NodeRef node) {
+    object.append(key, node);
     return node;
 }
 }  // namespace
 
 NodeRef JSONOBJECT::ADD(std::string key, const rt::Value& value) {
-    return appendReturning(*this, std::move(key), detail::wrapValue(value));
+    return appendReturning(*this, key, detail::wrapValue(value));
 }
 NodeRef JSONOBJECT::ADD(std::string key, std::string_view text) {
-    return appendReturning(*this, std::move(key), detail::wrapText(std::string(text)));
+    return appendReturning(*this, key, detail::wrapText(std::string(text)));
 }
 NodeRef JSONOBJECT::ADD(std::string key, NodeRef node) {
     if (!node) node = std::make_shared<JSONVALUE>();
-    return appendReturning(*this, std::move(key), std::move(node));
+    return appendReturning(*this, key, std::move(node));
 }
 NodeRef JSONOBJECT::ADD(std::string key, rt::ObjectRef object) {
-    return appendReturning(*this, std::move(key), detail::wrapObject(std::move(object)));
+    return appendReturning(*this, key, detail::wrapObject(std::move(object)));
 }
 
 void JSONOBJECT::ADDARRAY(const std::vector<std::string>& keys,
@@ -53,23 +62,27 @@ void JSONOBJECT::ADDARRAY(const std::vector<std::string>& keys,
 std::vector<NodeRef> JSONOBJECT::ALLVALUESFORKEY(std::string_view key) const {
     std::vector<NodeRef> found;
     for (size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i] == key) found.push_back(values_[i].node());
+        if (keys_[i].view() == key) found.push_back(values_[i].node());
     return found;
 }
 
 bool JSONOBJECT::REMOVE(std::string_view key) {
-    size_t pos = ASCANEXACT(keys_, key);
-    if (pos == 0) return false;
-    keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(pos - 1));
-    values_.erase(values_.begin() + static_cast<ptrdiff_t>(pos - 1));
+    const size_t i = indexOfText(key);
+    if (i == keys_.size()) return false;
+    keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(i));
+    values_.erase(values_.begin() + static_cast<ptrdiff_t>(i));
+    if (keyListMade_) keyList_.erase(keyList_.begin() + static_cast<ptrdiff_t>(i));
     return true;
 }
 
+size_t JSONOBJECT::indexOfText(std::string_view key) const {
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i].view() == key) return i;
+    return keys_.size();
+}
+
 size_t JSONOBJECT::indexOf(const MemberKey& key) const {
-    if (key.isText()) {
-        size_t pos = ASCANEXACT(keys_, key.text());
-        return pos == 0 ? keys_.size() : pos - 1;
-    }
+    if (key.isText()) return indexOfText(key.text());
     if (key.isPosition() && key.position() >= 1 &&
         key.position() <= static_cast<int64_t>(keys_.size()))
         return static_cast<size_t>(key.position() - 1);

@@ -15,6 +15,7 @@
 #include "json/json_value.h"
 #include "json/member_key.h"
 #include "json/member_slot.h"
+#include "json/object_key.h"
 #include "runtime/date.h"
 #include "runtime/value.h"
 
@@ -40,19 +41,28 @@ class JSONOBJECT : public rt::Object {
     NodeRef ADD(std::string key, rt::ObjectRef object);
     // ADD for a node that is not needed back, and for a value held in place (the parser's path:
     // no shared node until someone asks for one).
-    void append(std::string key, NodeRef node) {
-        keys_.push_back(std::move(key));
+    void append(std::string_view key, NodeRef node) {
+        addKey(key);
         values_.emplace_back(std::move(node));
     }
-    void append(std::string&& key, JSONVALUE&& value) {
+    void append(std::string_view key, JSONVALUE&& value) {
+        addKey(key);
+        values_.emplace_back(std::move(value));
+    }
+    void append(detail::ObjectKey&& key, JSONVALUE&& value) {
+        if (keyListMade_) keyList_.emplace_back(key.view());
         keys_.push_back(std::move(key));
         values_.emplace_back(std::move(value));
     }
     // One member per key; a key without a value at its position gets a null member.
     void ADDARRAY(const std::vector<std::string>& keys, const std::vector<rt::Value>& values);
 
-    // The live keys, in member order.
-    const std::vector<std::string>& ALLKEYS() const { return keys_; }
+    // The live keys, in member order: the list is made on the first call and from then on kept
+    // in step with every change, so the reference stays valid and current for the object's life.
+    const std::vector<std::string>& ALLKEYS() const;
+    // The key at `index` (0-based, below SIZE()) without making the key list; valid until the
+    // object changes.
+    std::string_view keyAt(uint32_t index) const { return keys_[index].view(); }
     std::vector<NodeRef> ALLVALUESFORKEY(std::string_view key) const;
     // Removes the first member with exactly this key; false when there is none.
     bool REMOVE(std::string_view key);
@@ -84,8 +94,16 @@ class JSONOBJECT : public rt::Object {
 
   private:
     size_t indexOf(const MemberKey& key) const;  // 0-based, or SIZE() when missing
+    size_t indexOfText(std::string_view key) const;
+    void addKey(std::string_view key) {
+        keys_.emplace_back(key);
+        if (keyListMade_) keyList_.emplace_back(key);
+    }
 
-    std::vector<std::string> keys_;
+    std::vector<detail::ObjectKey> keys_;
+    // ALLKEYS's list, once asked for (most parsed objects are only read by key or position).
+    mutable std::vector<std::string> keyList_;
+    mutable bool keyListMade_ = false;
     // values_[i] belongs to keys_[i]. Mutable: handing out a member's node is logically const.
     mutable std::vector<detail::MemberSlot> values_;
 };

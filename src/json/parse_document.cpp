@@ -62,6 +62,9 @@ class ParseRun {
     // Returns the offset after the closing quote; on a missing closing quote `out` is empty,
     // `closed` false and the result the used length.
     uint32_t parseString(uint32_t offset, std::string& out, bool& closed) const;
+    // parseString for a key: `key` views the text itself when the key holds no escape, else
+    // keyText_ (valid until the next key).
+    uint32_t parseKey(uint32_t offset, std::string_view& key, bool& closed);
     uint32_t tokenEnd(uint32_t o) const {
         while (o < n_ && !kTokenStops.stop[static_cast<unsigned char>(p_[o])]) ++o;
         return o;
@@ -84,8 +87,8 @@ class ParseRun {
 
     // Members and items are collected on these run-wide stacks and moved into their container
     // when it ends (also after an error), so each container is allocated once at its final size.
-    void push(std::string&& key, JSONVALUE&& value) {
-        keys_.push_back(std::move(key));
+    void push(JSONVALUE&& value) {
+        keys_.emplace_back();
         values_.push_back(std::move(value));
     }
     void adopt(JSONOBJECT& object, size_t base);
@@ -97,22 +100,23 @@ class ParseRun {
     bool ok_ = true;
     uint32_t depth_ = 0;
     NodeArena* arena_;
-    std::vector<std::string> keys_;
+    std::vector<ObjectKey> keys_;  // an empty key for each array item
     std::vector<JSONVALUE> values_;
+    std::string keyText_;  // a key that needed decoding
 };
 
 void ParseRun::adopt(JSONOBJECT& object, size_t base) {
     object.reserve(object.SIZE() + (values_.size() - base));
     for (size_t i = base; i < values_.size(); ++i)
         object.append(std::move(keys_[i]), std::move(values_[i]));
-    keys_.resize(base);
+    keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(base), keys_.end());
     values_.resize(base);
 }
 
 void ParseRun::adopt(JSONARRAY& array, size_t base) {
     array.reserve(array.SIZE() + (values_.size() - base));
     for (size_t i = base; i < values_.size(); ++i) array.append(std::move(values_[i]));
-    keys_.resize(base);
+    keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(base), keys_.end());
     values_.resize(base);
 }
 
@@ -186,18 +190,19 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             fail("ParseObject()", "Expected a key - string enclosed by double quotes", o);
             break;
         }
-        // The key is read in place on the key stack; its value joins it at the same index.
+        // The key goes on the key stack; its value joins it at the same index.
         const size_t slot = keys_.size();
-        keys_.emplace_back();
         bool closed = false;
-        o = parseString(o, keys_[slot], closed);
-        if (!closed || keys_[slot].empty()) {
+        std::string_view keyText;
+        o = parseKey(o, keyText, closed);
+        if (!closed || keyText.empty()) {
             fail("ParseObject()", "Empty key", o);
             break;
         }
+        keys_.emplace_back(keyText);
         o = skipBlanks(o);
         if (o >= n_ || p_[o] != ':') {
-            fail("ParseObject()", "No colon ':' found for key '" + keys_[slot] + "'", o);
+            fail("ParseObject()", "No colon ':' found for key '" + std::string(keyText) + "'", o);
             break;
         }
         o = skipBlanks(o + 1);
@@ -223,7 +228,8 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             if (!simpleValue(token, values_.emplace_back())) {
                 values_.pop_back();
                 fail("ParseObject()",
-                     "Invalid value = '" + std::string(token) + "' for key = '" + keys_[slot] + "'",
+                     "Invalid value = '" + std::string(token) + "' for key = '" +
+                         std::string(keys_[slot].view()) + "'",
                      tokenStart);
                 break;
             }
@@ -237,7 +243,8 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             ++o;
             break;
         } else {
-            fail("ParseObject()", "Expected ',' or '}' after key = '" + keys_[slot] + "'", o);
+            fail("ParseObject()",
+                 "Expected ',' or '}' after key = '" + std::string(keys_[slot].view()) + "'", o);
         }
     }
     adopt(object, base);
@@ -279,11 +286,11 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
             if (!closed) fail("ParseString()", "No closing double quote found", quote);
         } else if (c == '{') {
             auto child = make<JSONOBJECT>();
-            push({}, containerValue(child, false));
+            push(containerValue(child, false));
             o = parseObject(o, *child);
         } else if (c == '[') {
             auto child = make<JSONARRAY>();
-            push({}, containerValue(child, true));
+            push(containerValue(child, true));
             o = parseArray(o, *child);
         } else {
             const uint32_t tokenStart = o;
@@ -323,6 +330,21 @@ uint32_t ParseRun::string(uint32_t offset, std::string& out) {
     uint32_t o = parseString(offset, out, closed);
     if (!closed) fail("ParseString()", "No closing double quote found", offset);
     return o;
+}
+
+uint32_t ParseRun::parseKey(uint32_t offset, std::string_view& key, bool& closed) {
+    const uint32_t o = offset + 1;  // callers stand on the opening quote
+    const uint32_t shortEnd = n_ - o > 64 ? o + 64 : n_;
+    uint32_t k = o;
+    while (k < shortEnd && p_[k] != '"' && p_[k] != '\\') ++k;
+    if (k < shortEnd && p_[k] == '"') {
+        key = std::string_view(p_ + o, k - o);
+        closed = true;
+        return k + 1;
+    }
+    const uint32_t end = parseString(offset, keyText_, closed);
+    key = keyText_;
+    return end;
 }
 
 uint32_t ParseRun::parseString(uint32_t offset, std::string& out, bool& closed) const {

@@ -131,13 +131,15 @@ bool Writer::object(const JSONOBJECT& object, int level) {
     const size_t indent = indentOf(level);
     out_.append('{');
     newline();
-    const auto& keys = object.ALLKEYS();
-    for (uint32_t i = 0; i < keys.size(); ++i) {
+    // keyAt rather than ALLKEYS: writing makes no key list, so a tree can be written from
+    // several threads at once.
+    const uint32_t size = object.SIZE();
+    for (uint32_t i = 0; i < size; ++i) {
         if (format_) blanks(indent + 4);
-        appendQuoted(out_, keys[i], escapeSlashes_);
+        appendQuoted(out_, object.keyAt(i), escapeSlashes_);
         text(format_ ? " : " : ":");
         if (!value(*object.find(MemberKey(i + 1)), level)) return false;
-        if (i + 1 < keys.size()) out_.append(',');
+        if (i + 1 < size) out_.append(',');
         newline();
     }
     blanks(indent);

@@ -43,6 +43,52 @@ TEST(JsonObject, ExactKeysAndPositions) {
     EXPECT_EQ(o.ALLKEYS(), (std::vector<std::string>{"ID", "x"}));
 }
 
+// The key list is made on the first ALLKEYS and then follows every change.
+TEST(JsonObject, AllKeysStaysLiveThroughAddRemoveClear) {
+    JSONOBJECT o;
+    o.ADD("a", Value::integer(1));
+    const std::vector<std::string>& keys = o.ALLKEYS();
+    o.ADD("b", Value::integer(2));
+    o.ADD("a", Value::integer(3));
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "a"}));
+    EXPECT_TRUE(o.REMOVE("a"));
+    EXPECT_EQ(keys, (std::vector<std::string>{"b", "a"}));
+    EXPECT_TRUE(o.CLEAR());
+    EXPECT_TRUE(keys.empty());
+    o.ADD("c", Value::integer(4));
+    EXPECT_EQ(keys, (std::vector<std::string>{"c"}));
+    EXPECT_EQ(&o.ALLKEYS(), &keys);
+
+    JSONOBJECT copy = o;
+    copy.ADD("d", Value::integer(5));
+    EXPECT_EQ(copy.ALLKEYS(), (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"c"}));
+}
+
+// Keys up to 15 bytes are stored inline, longer ones apart; both read back exactly.
+TEST(JsonObject, KeysOfEveryLengthAndEmbeddedNul) {
+    JSONOBJECT o;
+    std::vector<std::string> want;
+    for (size_t n = 1; n <= 40; ++n) {
+        want.push_back(std::string(n - 1, 'k') + static_cast<char>('A' + n % 26));
+        auto node = std::make_shared<JSONVALUE>();
+        node->VALASLONGINT(static_cast<int32_t>(n));
+        o.ADD(want.back(), node);
+    }
+    const std::string nul("a\0b", 3);
+    want.push_back(nul);
+    o.ADD(nul, Value::integer(99));
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(o.keyAt(static_cast<uint32_t>(i)), want[i]);
+        EXPECT_EQ(o.GETLONGINT(want[i]), i < 40 ? static_cast<int32_t>(i + 1) : 99);
+    }
+    EXPECT_EQ(o.GETLONGINT(std::string_view("a")), 0);
+    EXPECT_TRUE(o.REMOVE(want[20]));
+    EXPECT_EQ(o.GETLONGINT(want[20]), 0);
+    want.erase(want.begin() + 20);
+    EXPECT_EQ(o.ALLKEYS(), want);
+}
+
 TEST(JsonObject, AddWrapsTextsAndKeepsNodes) {
     JSONOBJECT o;
     o.ADD("p", "  C:\\data  ");

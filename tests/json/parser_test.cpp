@@ -164,6 +164,33 @@ TEST(JsonParser, ValueKindsAndStoredText) {
     EXPECT_EQ(o->GETDWORD("big"), 3000000000u);
 }
 
+// Keys are read from the text when plain and decoded when escaped; a decoded key must not be
+// overwritten by the keys of a nested object read after it.
+TEST(JsonParser, PlainLongAndEscapedKeys) {
+    JSONPARSER p;
+    ASSERT_TRUE(p.LOADFROMSTRING(
+        R"({"k\u0041\"q":{"inner\tkey":1,"a_key_longer_than_fifteen":2},"exactly15bytes!":3})"));
+    auto root = p.ROOTJSON()->VALASOBJECT();
+    EXPECT_EQ(root->ALLKEYS(), (std::vector<std::string>{"kA\"q", "exactly15bytes!"}));
+    auto inner = root->GETJSONOBJECT("kA\"q");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->ALLKEYS(),
+              (std::vector<std::string>{"inner\tkey", "a_key_longer_than_fifteen"}));
+    EXPECT_EQ(inner->GETLONGINT("a_key_longer_than_fifteen"), 2);
+    EXPECT_EQ(root->GETLONGINT("exactly15bytes!"), 3);
+    EXPECT_EQ(compact(p),
+              R"({"kA\"q":{"inner\tkey":1,"a_key_longer_than_fifteen":2},"exactly15bytes!":3})");
+
+    EXPECT_FALSE(p.LOADFROMSTRING(R"({"k\u0042":{"x":1},"y":2 "z":3})"));
+    EXPECT_EQ(
+        p.CERRMSG,
+        "JSONParser:ParseObject() - Error: Expected ',' or '}' after key = 'y'. Position = 25/31");
+    EXPECT_FALSE(p.LOADFROMSTRING(R"({"k\u0042":{"x":1} x})"));
+    EXPECT_EQ(
+        p.CERRMSG,
+        "JSONParser:ParseObject() - Error: Expected ',' or '}' after key = 'kB'. Position = 19/21");
+}
+
 // Parsed values are held in place until a caller asks for a node; from then on that node is the
 // member: asked again it is the same node, and writes through it are what the tree holds.
 TEST(JsonParser, NodesOfParsedValuesAreStable) {

@@ -1,0 +1,65 @@
+#pragma once
+// ObjectKey: how JSONOBJECT stores one member key (internal to the json library).
+//
+// 16 bytes where a std::string takes 32: a key of up to 15 bytes (nearly every key of a reply)
+// is held inline, a longer one in a heap block of its own. Keys are bytes; NULs are kept.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace zv::json::detail {
+
+class ObjectKey {
+  public:
+    ObjectKey() { b_[kTag] = 0; }  // the empty key
+    explicit ObjectKey(std::string_view text);
+    ObjectKey(const ObjectKey& other) : ObjectKey(other.view()) {}
+    ObjectKey(ObjectKey&& other) noexcept {
+        std::memcpy(b_, other.b_, sizeof b_);
+        other.b_[kTag] = 0;
+    }
+    ObjectKey& operator=(const ObjectKey& other) {
+        if (this != &other) *this = ObjectKey(other.view());
+        return *this;
+    }
+    ObjectKey& operator=(ObjectKey&& other) noexcept {
+        if (this != &other) {
+            release();
+            std::memcpy(b_, other.b_, sizeof b_);
+            other.b_[kTag] = 0;
+        }
+        return *this;
+    }
+    ~ObjectKey() { release(); }
+
+    std::string_view view() const {
+        if (b_[kTag] != kFar) return {b_, static_cast<size_t>(b_[kTag])};
+        return {farData(), farSize()};
+    }
+
+  private:
+    // The last byte is the length of an inline key, or kFar for a key held in its own block,
+    // whose address and length then occupy the first 12 bytes.
+    static constexpr size_t kTag = 15;
+    static constexpr char kFar = static_cast<char>(0x7F);
+
+    char* farData() const {
+        char* p;
+        std::memcpy(&p, b_, sizeof p);
+        return p;
+    }
+    uint32_t farSize() const {
+        uint32_t n;
+        std::memcpy(&n, b_ + sizeof(char*), sizeof n);
+        return n;
+    }
+    void release() {
+        if (b_[kTag] == kFar) delete[] farData();
+    }
+
+    alignas(8) char b_[16];
+};
+
+static_assert(sizeof(ObjectKey) == 16);
+
+}  // namespace zv::json::detail
