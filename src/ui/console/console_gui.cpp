@@ -22,8 +22,10 @@ void onTermination(int) {
     [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &byte, 1);
 }
 
-// Installs the handlers for the loop's lifetime and restores the previous ones after it.
-class TerminationSignals {
+}  // namespace
+
+// Installs the handlers for the window's lifetime and restores the previous ones after it.
+class ConsoleGui::TerminationSignals {
   public:
     TerminationSignals() {
         if (::pipe(signalPipe) != 0) signalPipe[0] = signalPipe[1] = -1;
@@ -49,7 +51,11 @@ class TerminationSignals {
     struct sigaction previousInt_ = {};
     struct sigaction previousTerm_ = {};
 };
-}  // namespace
+
+ConsoleGui::ConsoleGui(bool once, std::FILE* out, std::FILE* err)
+    : once_(once), out_(out), err_(err) {}
+
+ConsoleGui::~ConsoleGui() = default;
 
 int ConsoleGui::exitCode() const {
     if (!once_) return 0;
@@ -58,6 +64,7 @@ int ConsoleGui::exitCode() const {
 
 void ConsoleGui::createWindow(const DialogTemplate& dialog, WindowHandler& handler) {
     handler_ = &handler;
+    signals_ = std::make_unique<TerminationSignals>();
     for (const ControlTemplate& c : dialog.controls) controls_[c.id].text = c.text;
 }
 
@@ -129,7 +136,6 @@ void ConsoleGui::stopAndClose() {
 
 void ConsoleGui::runEventLoop() {
     if (!handler_) return;
-    TerminationSignals signals;
     if (once_) stopAndClose();
     while (!closed_) {
         if (terminationAsked) {

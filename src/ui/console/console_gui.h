@@ -8,12 +8,15 @@
 // timer or a termination signal (SIGINT, SIGTERM): a signal stops the schedule, lets a cycle in
 // progress finish (the loop only sees it between events) and closes the window, which ends the
 // loop. With `once` the loop closes at once: Start and its first cycle ran during construction.
+// The signals are caught from the window's creation on, so a first cycle run while the window is
+// built also finishes before the program ends.
 //
 // Single-threaded; only one ConsoleGui may run its event loop at a time (signal handlers).
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "ui/gui.h"
@@ -22,8 +25,10 @@ namespace zv::ui::console {
 
 class ConsoleGui : public Gui {
   public:
-    ConsoleGui(bool once, std::FILE* out = stdout, std::FILE* err = stderr)
-        : once_(once), out_(out), err_(err) {}
+    ConsoleGui(bool once, std::FILE* out = stdout, std::FILE* err = stderr);
+    ~ConsoleGui() override;
+    ConsoleGui(const ConsoleGui&) = delete;
+    ConsoleGui& operator=(const ConsoleGui&) = delete;
 
     // After the loop: 0 when the run went without fault; with `once`, 1 unless the schedule
     // was started and no error line or error box appeared.
@@ -99,6 +104,8 @@ class ConsoleGui : public Gui {
     // Stop, then close; the close asks QUERYCLOSE, which consents once the schedule is off.
     void stopAndClose();
 
+    class TerminationSignals;
+    std::unique_ptr<TerminationSignals> signals_;
     bool once_;
     std::FILE* out_;
     std::FILE* err_;
