@@ -125,11 +125,18 @@ TEST(CdxPageCodec, FixtureLeavesReencodeByteForByte) {
                 std::array<uint8_t, kPageSize> raw;
                 pager.readBytes(page, raw.data(), raw.size());
                 auto node = pager.node(page, fmt);
+                // A page the other engine packed tighter than our encoding may not fit it at
+                // all; the tree splits such a page instead of re-encoding it.
+                if (!strictDupCounts(raw, fmt.keyLength) &&
+                    leafBytes(node->entries, 0, node->entries.size(), fmt) > kLeafSpace) {
+                    page = node->right;
+                    continue;
+                }
                 auto ours = encode(*node, fmt);
                 if (strictDupCounts(raw, fmt.keyLength)) {
                     EXPECT_EQ(ours, raw) << name << " page " << page;
                     ++identical;
-                } else if (leafBytes(node->entries, 0, node->entries.size(), fmt) <= kLeafSpace) {
+                } else {
                     Node back;
                     std::string why;
                     ASSERT_TRUE(decodeNode(ours, fmt, back, why)) << why;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "import/engine/coding.h"
 #include "runtime/runtime_error.h"
 
 namespace zv::engine::cdx {
@@ -55,10 +56,35 @@ std::shared_ptr<const Node> Pager::node(uint32_t offset, const KeyFormat& fmt) {
 
 void Pager::writeNode(const Node& node, const KeyFormat& fmt) {
     node.checkInvariants(fmt);
+    // Checked in every build: an over-full node would overwrite its own entries on disk.
+    if (!fits(node.isLeaf(), node.entries, 0, node.entries.size(), fmt))
+        rt::raise(rt::GenCode::Write, kSubsystem, op_,
+                  "Index page " + std::to_string(node.offset) + " would overflow; nothing written",
+                  fileName_);
     std::array<uint8_t, kPageSize> page{};
     encodeNode(node, fmt, page);
     writeBytes(node.offset, page.data(), page.size());
     cache_[node.offset] = Cached{fmt.keyLength, std::make_shared<const Node>(node)};
+    ++epoch_;
+}
+
+void Pager::writeLeftLink(uint32_t offset, uint32_t left) {
+    writeLink(offset, kNodeLeft, left);
+}
+void Pager::writeRightLink(uint32_t offset, uint32_t right) {
+    writeLink(offset, kNodeRight, right);
+}
+
+void Pager::writeLink(uint32_t offset, uint32_t fieldOffset, uint32_t value) {
+    uint8_t bytes[4];
+    coding::putLe32(bytes, value);
+    writeBytes(offset + fieldOffset, bytes, sizeof bytes);
+    auto it = cache_.find(offset);
+    if (it != cache_.end()) {
+        auto copy = std::make_shared<Node>(*it->second.node);
+        (fieldOffset == kNodeLeft ? copy->left : copy->right) = value;
+        it->second.node = std::move(copy);
+    }
     ++epoch_;
 }
 
@@ -72,14 +98,22 @@ uint32_t Pager::allocate(uint32_t bytes) {
 }
 
 void Pager::drop() {
-    cache_.clear();
+    releaseCache();
     sizeKnown_ = false;
     ++epoch_;
     ++dropCount_;
 }
 
 void Pager::trim() {
-    if (cache_.size() > kMaxCachedNodes) cache_.clear();
+    if (cache_.size() > kMaxCachedNodes) releaseCache();
+}
+
+void Pager::releaseCache() {
+    // clear() keeps the bucket array and walks all of it, so a cache that once grew large would
+    // make every later drop (one per index lock, i.e. per seek) cost as much as the largest
+    // cache; a fresh map costs what it holds.
+    std::unordered_map<uint32_t, Cached> fresh;
+    cache_.swap(fresh);
 }
 
 uint64_t Pager::fileSize() {

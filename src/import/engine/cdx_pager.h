@@ -39,6 +39,11 @@ class Pager {
     // Offset of `bytes` (a multiple of 512) new bytes at the end of the file, zero-filled.
     uint32_t allocate(uint32_t bytes);
 
+    // Rewrites only a node's sibling link (4 bytes), so a neighbour is never re-encoded: a page
+    // another engine packed tighter than our encoder would must not be rewritten whole.
+    void writeLeftLink(uint32_t offset, uint32_t left);
+    void writeRightLink(uint32_t offset, uint32_t right);
+
     // Forget every cached page and the cached file size.
     void drop();
     // Bounds the cache between operations (never while a caller holds node pointers it
@@ -52,6 +57,8 @@ class Pager {
     uint64_t fileSize();
 
   private:
+    void releaseCache();
+    void writeLink(uint32_t offset, uint32_t fieldOffset, uint32_t value);
     struct Cached {
         uint16_t keyLength;
         std::shared_ptr<const Node> node;

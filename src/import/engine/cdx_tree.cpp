@@ -211,11 +211,7 @@ void Tree::place(Path& path, size_t depth, Node node, bool appendHint) {
         parent.entries.insert(parent.entries.begin() + slot + i, parentEntry(pieces[i]));
     place(path, depth - 1, std::move(parent), appendHint);
     pager_.writeNode(pieces[0], fmt_);
-    if (node.right != kNone) {
-        Node neighbour = *this->node(node.right);
-        neighbour.left = pieces.back().offset;
-        pager_.writeNode(neighbour, fmt_);
-    }
+    if (node.right != kNone) pager_.writeLeftLink(node.right, pieces.back().offset);
 }
 
 void Tree::fixParent(Path& path, size_t depth, const Node& child) {
@@ -247,6 +243,12 @@ bool Tree::remove(std::string_view key, uint32_t recno) {
 
 void Tree::removeFrom(Path& path, size_t depth, Node node) {
     if (!node.entries.empty()) {
+        // A page packed tighter by another engine may not fit our encoding even one entry
+        // shorter (and removing an entry can lengthen its successor's stored suffix): split it.
+        if (!fits(node.isLeaf(), node.entries, 0, node.entries.size(), fmt_)) {
+            place(path, depth, std::move(node), false);
+            return;
+        }
         pager_.writeNode(node, fmt_);
         fixParent(path, depth, node);
         return;
@@ -262,16 +264,8 @@ void Tree::removeFrom(Path& path, size_t depth, Node node) {
     Node parent = *this->node(path[depth - 1].page);
     parent.entries.erase(parent.entries.begin() + path[depth - 1].slot);
     removeFrom(path, depth - 1, std::move(parent));
-    if (node.left != kNone) {
-        Node l = *this->node(node.left);
-        l.right = node.right;
-        pager_.writeNode(l, fmt_);
-    }
-    if (node.right != kNone) {
-        Node r = *this->node(node.right);
-        r.left = node.left;
-        pager_.writeNode(r, fmt_);
-    }
+    if (node.left != kNone) pager_.writeRightLink(node.left, node.right);
+    if (node.right != kNone) pager_.writeLeftLink(node.right, node.left);
 }
 
 std::vector<size_t> partition(bool leaf, const std::vector<Entry>& entries, const KeyFormat& fmt,
