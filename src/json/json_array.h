@@ -31,9 +31,11 @@ class JSONARRAY : public rt::Object {
 
     // The node at `index` (1-based); an empty reference when out of range.
     NodeRef GETJSON(uint32_t index) const;
-    // The item's value without making a node; valid until the array changes or a node of its
-    // items is asked for.
+    // The item's value at a stable address (its node, made on first use), or null when out of
+    // range; valid until the array changes.
     const JSONVALUE* at(uint32_t index) const;
+    // The item at `index` (0-based, below SIZE()) as it is held (for the writer).
+    const detail::MemberSlot& slotAt(uint32_t index) const { return items_[index]; }
     // Replaces an existing item; out of range nothing changes and the result is empty.
     NodeRef SETJSON(uint32_t index, NodeRef node);
     NodeRef SETJSON(uint32_t index, rt::ObjectRef object);

@@ -99,31 +99,35 @@ const JSONVALUE* JSONOBJECT::find(const MemberKey& key) const {
     return i < values_.size() ? &values_[i].value() : nullptr;
 }
 
+template <class R, class Read>
+R JSONOBJECT::readMember(const MemberKey& key, R missing, Read read) const {
+    const size_t i = indexOf(key);
+    return i < values_.size() ? values_[i].read(read) : missing;
+}
+
 rt::Value JSONOBJECT::GETUSUAL(const MemberKey& key) const {
-    const JSONVALUE* v = find(key);
-    return v ? v->VALASUSUAL() : rt::Value::object(nullptr);
+    return readMember(key, rt::Value::object(nullptr),
+                      [](const JSONVALUE& v) { return v.VALASUSUAL(); });
 }
 std::string JSONOBJECT::GETSTRING(const MemberKey& key) const {
-    const JSONVALUE* v = find(key);
-    return v ? v->VALASSTRING() : std::string();
+    return readMember(key, std::string(), [](const JSONVALUE& v) { return v.VALASSTRING(); });
 }
 uint8_t JSONOBJECT::GETBYTE(const MemberKey& key) const {
-    const JSONVALUE* v = find(key);
-    return v ? v->VALASBYTE() : 0;
+    return readMember(key, uint8_t{0}, [](const JSONVALUE& v) { return v.VALASBYTE(); });
 }
 int32_t JSONOBJECT::GETLONGINT(const MemberKey& key) const {
     return GETLONGINTDEFVALUE(key, 0);
 }
 int32_t JSONOBJECT::GETLONGINTDEFVALUE(const MemberKey& key, int32_t def) const {
-    const JSONVALUE* v = find(key);
-    return v ? v->VALASLONGINT() : def;
+    return readMember(key, def, [](const JSONVALUE& v) { return v.VALASLONGINT(); });
 }
 uint16_t JSONOBJECT::GETWORD(const MemberKey& key) const {
     return GETWORDDEFVALUE(key, 0);
 }
 uint16_t JSONOBJECT::GETWORDDEFVALUE(const MemberKey& key, uint16_t def) const {
-    const JSONVALUE* v = find(key);
-    return v ? static_cast<uint16_t>(static_cast<uint32_t>(v->VALASLONGINT()) & 0xFFFFu) : def;
+    return readMember(key, def, [](const JSONVALUE& v) {
+        return static_cast<uint16_t>(static_cast<uint32_t>(v.VALASLONGINT()) & 0xFFFFu);
+    });
 }
 uint16_t JSONOBJECT::GETWORDDEFVALUE2(const MemberKey& key, uint16_t def) const {
     uint16_t w = GETWORD(key);
@@ -133,44 +137,39 @@ uint32_t JSONOBJECT::GETDWORD(const MemberKey& key) const {
     return GETDWORDDEFVALUE(key, 0);
 }
 uint32_t JSONOBJECT::GETDWORDDEFVALUE(const MemberKey& key, uint32_t def) const {
-    const JSONVALUE* v = find(key);
-    if (!v) return def;
-    if (v->JSONTYPE() == kJsonInteger) return static_cast<uint32_t>(v->VALASLONGINT());
-    // Unsigned ids above 2^31-1 arrive as floats (or texts); they fit the result as they are.
-    double r = std::round(v->VALASFLOAT());
-    if (r > INT32_MAX && r <= UINT32_MAX) return static_cast<uint32_t>(r);
-    return static_cast<uint32_t>(v->VALASLONGINT());
+    return readMember(key, def, [](const JSONVALUE& v) {
+        if (v.JSONTYPE() == kJsonInteger) return static_cast<uint32_t>(v.VALASLONGINT());
+        // Unsigned ids above 2^31-1 arrive as floats (or texts); they fit the result as they are.
+        double r = std::round(v.VALASFLOAT());
+        if (r > INT32_MAX && r <= UINT32_MAX) return static_cast<uint32_t>(r);
+        return static_cast<uint32_t>(v.VALASLONGINT());
+    });
 }
 double JSONOBJECT::GETFLOAT(const MemberKey& key) const {
     return GETFLOATDEFVALUE(key, 0.0);
 }
 double JSONOBJECT::GETFLOATDEFVALUE(const MemberKey& key, double def) const {
-    const JSONVALUE* v = find(key);
-    return v ? v->VALASFLOAT() : def;
+    return readMember(key, def, [](const JSONVALUE& v) { return v.VALASFLOAT(); });
 }
 bool JSONOBJECT::GETLOGIC(const MemberKey& key) const {
-    const JSONVALUE* v = find(key);
-    return v ? v->VALASLOGIC() : false;
+    return readMember(key, false, [](const JSONVALUE& v) { return v.VALASLOGIC(); });
 }
 bool JSONOBJECT::GETLOGICDEFTRUE(const MemberKey& key) const {
-    const JSONVALUE* v = find(key);
-    return v ? v->VALASLOGIC() : true;
+    return readMember(key, true, [](const JSONVALUE& v) { return v.VALASLOGIC(); });
 }
 rt::Date JSONOBJECT::GETDATE(const MemberKey& key) const {
-    const JSONVALUE* v = find(key);
-    return v ? v->VALASDATE() : rt::Date();
+    return readMember(key, rt::Date(), [](const JSONVALUE& v) { return v.VALASDATE(); });
 }
 std::string JSONOBJECT::GETTIME(const MemberKey& key) const {
-    const JSONVALUE* v = find(key);
-    return v ? v->VALASTIME() : std::string();
+    return readMember(key, std::string(), [](const JSONVALUE& v) { return v.VALASTIME(); });
 }
 std::shared_ptr<JSONOBJECT> JSONOBJECT::GETJSONOBJECT(const MemberKey& key) const {
-    const JSONVALUE* v = find(key);
-    return v ? v->VALASOBJECT() : nullptr;
+    return readMember(key, std::shared_ptr<JSONOBJECT>(),
+                      [](const JSONVALUE& v) { return v.VALASOBJECT(); });
 }
 std::shared_ptr<JSONARRAY> JSONOBJECT::GETJSONARRAY(const MemberKey& key) const {
-    const JSONVALUE* v = find(key);
-    return v ? v->VALASARRAY() : nullptr;
+    return readMember(key, std::shared_ptr<JSONARRAY>(),
+                      [](const JSONVALUE& v) { return v.VALASARRAY(); });
 }
 
 }  // namespace zv::json

@@ -69,9 +69,11 @@ class JSONOBJECT : public rt::Object {
 
     // The member's node, or an empty reference when there is none.
     NodeRef GETJSONVALUE(const MemberKey& key) const;
-    // The member's value without making a node; valid until the object changes or a node of
-    // its members is asked for.
+    // The member's value at a stable address (its node, made on first use), or null when there
+    // is none; valid until the object changes. Typed getters read without making a node.
     const JSONVALUE* find(const MemberKey& key) const;
+    // The member at `index` (0-based, below SIZE()) as it is held (for the writer).
+    const detail::MemberSlot& slotAt(uint32_t index) const { return values_[index]; }
 
     rt::Value GETUSUAL(const MemberKey& key) const;     // missing: an empty object reference
     std::string GETSTRING(const MemberKey& key) const;  // missing: ""
@@ -95,6 +97,8 @@ class JSONOBJECT : public rt::Object {
   private:
     size_t indexOf(const MemberKey& key) const;  // 0-based, or SIZE() when missing
     size_t indexOfText(std::string_view key) const;
+    template <class R, class Read>
+    R readMember(const MemberKey& key, R missing, Read read) const;
     void addKey(std::string_view key) {
         keys_.emplace_back(key);
         if (keyListMade_) keyList_.emplace_back(key);

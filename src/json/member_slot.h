@@ -1,12 +1,16 @@
 #pragma once
-// MemberSlot: how a container holds one member or item.
+// MemberSlot: how a container holds one member or item (24 bytes).
 //
-// A value the parser read is held in place; it becomes a shared node the first time a caller
-// asks for the node (GETJSONVALUE, GETJSON, ALLVALUESFORKEY), and from then on the slot holds
-// that same node, so writes through it are seen by the container. Nobody can hold a value that
-// is still in place, so the two forms cannot be told apart. A node given to ADD is held as the
+// A value the parser read is held in place in a compact form: a scalar by value, a text of up
+// to 22 bytes inline and a longer one in a block of its own, a container by its reference. The
+// slot becomes a shared node the first time a caller asks for the node (GETJSONVALUE, GETJSON,
+// ALLVALUESFORKEY) or for the value's address (find, at), and from then on the slot holds that
+// same node, so writes through it are seen by the container. Nobody can hold a value that is
+// still in place, so the two forms cannot be told apart. A node given to ADD is held as the
 // shared node from the start.
-#include <variant>
+#include <cstdint>
+#include <new>
+#include <string_view>
 
 #include "json/json_value.h"
 
@@ -14,23 +18,71 @@ namespace zv::json::detail {
 
 class MemberSlot {
   public:
-    explicit MemberSlot(JSONVALUE&& value) : v_(std::move(value)) {}
-    explicit MemberSlot(NodeRef node) : v_(std::move(node)) {}
+    explicit MemberSlot(JSONVALUE&& value);  // held in place
+    explicit MemberSlot(NodeRef node);
+    MemberSlot(const MemberSlot& other);
+    MemberSlot(MemberSlot&& other) noexcept;
+    MemberSlot& operator=(const MemberSlot& other);
+    MemberSlot& operator=(MemberSlot&& other) noexcept;
+    ~MemberSlot() { destroy(); }
 
-    // The value, in place or behind the node. Valid until the slot changes or node() is called.
-    const JSONVALUE& value() const {
-        const NodeRef* node = std::get_if<NodeRef>(&v_);
-        return node ? **node : std::get<JSONVALUE>(v_);
+    // Calls `read` with the value: the node's own, or a value made from the compact form (for
+    // typed reads, which only look at it).
+    template <class Read>
+    decltype(auto) read(Read&& f) const {
+        if (kind() == kNode) return f(**nodeRef());
+        const JSONVALUE value = toValue();
+        return f(value);
     }
+    // The text of a string held in place, without a copy; false for any other form.
+    bool inPlaceText(std::string_view& text) const;
+    // The node when the slot holds one; null while the value is in place.
+    const JSONVALUE* nodeValue() const { return kind() == kNode ? nodeRef()->get() : nullptr; }
+
     // The shared node, made on first use.
-    const NodeRef& node() {
-        if (JSONVALUE* inPlace = std::get_if<JSONVALUE>(&v_))
-            v_ = std::make_shared<JSONVALUE>(std::move(*inPlace));
-        return std::get<NodeRef>(v_);
-    }
+    const NodeRef& node();
+    // The value at a stable address (the node's); valid until the slot changes.
+    const JSONVALUE& value() { return *node(); }
 
   private:
-    std::variant<JSONVALUE, NodeRef> v_;
+    // Kinds; the last byte of b_ holds one. Inline texts keep their length in the byte before.
+    enum Kind : uint8_t {
+        kInlineText,
+        kFarText,
+        kInteger,
+        kFloat,
+        kLogic,
+        kNull,
+        kObject,
+        kArray,
+        kNode
+    };
+    static constexpr size_t kInlineMax = 22;
+    static constexpr size_t kKind = 23;
+    static constexpr size_t kLength = 22;
+
+    Kind kind() const { return static_cast<Kind>(b_[kKind]); }
+    void setKind(Kind k) { b_[kKind] = static_cast<char>(k); }
+    // Object, array and node slots hold a shared reference at the start of b_.
+    bool holdsRef() const { return kind() == kObject || kind() == kArray || kind() == kNode; }
+    rt::ObjectRef* objectRef() { return std::launder(reinterpret_cast<rt::ObjectRef*>(b_)); }
+    const rt::ObjectRef* objectRef() const {
+        return std::launder(reinterpret_cast<const rt::ObjectRef*>(b_));
+    }
+    NodeRef* nodeRef() { return std::launder(reinterpret_cast<NodeRef*>(b_)); }
+    const NodeRef* nodeRef() const { return std::launder(reinterpret_cast<const NodeRef*>(b_)); }
+    std::string_view text() const;
+    void setText(std::string_view text);
+
+    JSONVALUE toValue() const;
+    void copyFrom(const MemberSlot& other);
+    void moveFrom(MemberSlot& other) noexcept;
+    void destroy() noexcept;
+
+    alignas(8) char b_[24];
 };
+
+static_assert(sizeof(MemberSlot) == 24);
+static_assert(sizeof(rt::ObjectRef) <= 16 && sizeof(NodeRef) <= 16);
 
 }  // namespace zv::json::detail

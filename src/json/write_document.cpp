@@ -67,6 +67,8 @@ class Writer {
     bool value(const JSONVALUE& node, int level);
 
   private:
+    // A member or item as its container holds it: no node is made for writing.
+    bool slot(const detail::MemberSlot& slot, int level);
     bool object(const JSONOBJECT& object, int level);
     bool array(const JSONARRAY& array, int level);
     void text(std::string_view t) { out_.append(t.data(), t.size()); }
@@ -126,6 +128,16 @@ bool Writer::value(const JSONVALUE& node, int level) {
     }
 }
 
+bool Writer::slot(const detail::MemberSlot& slot, int level) {
+    if (const JSONVALUE* node = slot.nodeValue()) return value(*node, level);
+    std::string_view inPlace;
+    if (slot.inPlaceText(inPlace)) {
+        appendQuoted(out_, inPlace, escapeSlashes_);
+        return true;
+    }
+    return slot.read([&](const JSONVALUE& v) { return value(v, level); });
+}
+
 bool Writer::object(const JSONOBJECT& object, int level) {
     if (++depth_ > maxDepth_) return false;
     const size_t indent = indentOf(level);
@@ -138,7 +150,7 @@ bool Writer::object(const JSONOBJECT& object, int level) {
         if (format_) blanks(indent + 4);
         appendQuoted(out_, object.keyAt(i), escapeSlashes_);
         text(format_ ? " : " : ":");
-        if (!value(*object.find(MemberKey(i + 1)), level)) return false;
+        if (!slot(object.slotAt(i), level)) return false;
         if (i + 1 < size) out_.append(',');
         newline();
     }
@@ -157,7 +169,7 @@ bool Writer::array(const JSONARRAY& array, int level) {
     const uint32_t size = array.SIZE();
     for (uint32_t i = 1; i <= size; ++i) {
         if (format_) blanks(indent + 4);
-        if (!value(*array.at(i), level)) return false;
+        if (!slot(array.slotAt(i - 1), level)) return false;
         if (i < size) out_.append(',');
         newline();
     }

@@ -217,6 +217,45 @@ TEST(JsonParser, NodesOfParsedValuesAreStable) {
     EXPECT_TRUE(c->VALASLOGIC());
 }
 
+// Parsed values are held in a compact form (texts up to 22 bytes inline); every kind reads,
+// copies, moves and writes back as it was read, and find() gives a stable node.
+TEST(JsonParser, InPlaceValuesOfEveryKind) {
+    const std::string text =
+        R"({"t22":"abcdefghijklmnopqrstuv","t23":"abcdefghijklmnopqrstuvw","e":"",)"
+        R"("i":-7,"f":1.50,"l":true,"n":null,"o":{"k":"v"},"a":[1,"x",2.0,false,null,[],{}]})";
+    JSONPARSER p;
+    ASSERT_TRUE(p.LOADFROMSTRING(text));
+    auto o = p.ROOTJSON()->VALASOBJECT();
+    EXPECT_EQ(o->GETSTRING("t22"), "abcdefghijklmnopqrstuv");
+    EXPECT_EQ(o->GETSTRING("t23"), "abcdefghijklmnopqrstuvw");
+    EXPECT_EQ(o->GETSTRING("e"), "");
+    EXPECT_EQ(o->GETLONGINT("i"), -7);
+    EXPECT_EQ(o->GETSTRING("f"), "1.50");
+    EXPECT_TRUE(o->GETLOGIC("l"));
+    EXPECT_EQ(o->find("n")->JSONTYPE(), kJsonNull);
+    EXPECT_EQ(o->GETJSONOBJECT("o")->GETSTRING("k"), "v");
+    EXPECT_EQ(o->GETJSONARRAY("a")->SIZE(), 7u);
+
+    JSONOBJECT copy = *o;  // in-place values are copied, containers shared
+    const JSONVALUE* t23 = o->find("t23");
+    EXPECT_EQ(o->find("t23"), t23);
+    o->GETJSONVALUE("t23")->VALASSTRING("changed");
+    EXPECT_EQ(copy.GETSTRING("t23"), "abcdefghijklmnopqrstuvw");
+    EXPECT_EQ(*t23->storedText(), "changed");
+    EXPECT_TRUE(o->REMOVE("t22"));  // later members move down
+    EXPECT_EQ(o->GETSTRING(1), "changed");
+
+    JSONPARSER w;
+    auto root = std::make_shared<JSONVALUE>();
+    root->VALASOBJECT(std::make_shared<JSONOBJECT>(copy));
+    w.ROOTJSON(root);
+    EXPECT_EQ(w.SAVETOSTRING(false), text);
+    auto a = copy.GETJSONARRAY("a");
+    EXPECT_TRUE(a->REMOVE(1));
+    EXPECT_EQ(a->at(1)->VALASSTRING(), "x");
+    EXPECT_EQ(a->at(2)->floatDecimals(), 1);
+}
+
 TEST(JsonParser, PartialTreeKeptAfterError) {
     JSONPARSER p;
     EXPECT_FALSE(p.LOADFROMSTRING("{\"a\":1,\"b\":[1,2,{\"c\":\"open"));
