@@ -51,9 +51,6 @@ MemberSlot::MemberSlot(NodeRef node) {
 MemberSlot::MemberSlot(const MemberSlot& other) {
     copyFrom(other);
 }
-MemberSlot::MemberSlot(MemberSlot&& other) noexcept {
-    moveFrom(other);
-}
 MemberSlot& MemberSlot::operator=(const MemberSlot& other) {
     if (this != &other) {
         MemberSlot copy(other);
@@ -170,22 +167,23 @@ void MemberSlot::copyFrom(const MemberSlot& other) {
 
 void MemberSlot::moveFrom(MemberSlot& other) noexcept {
     // A far text's block changes owner with its bytes; the source is left a null slot.
-    switch (other.kind()) {
-        case kObject:
-        case kArray:
-            new (b_) rt::ObjectRef(std::move(*other.objectRef()));
-            other.objectRef()->~shared_ptr();
-            setKind(other.kind());
-            break;
-        case kNode:
-            new (b_) NodeRef(std::move(*other.nodeRef()));
-            other.nodeRef()->~shared_ptr();
-            setKind(kNode);
-            break;
-        default:
-            std::memcpy(b_, other.b_, sizeof b_);
-            break;
+    if (other.holdsRef()) {
+        moveRef(other);
+    } else {
+        std::memcpy(b_, other.b_, sizeof b_);
+        other.setKind(kNull);
     }
+}
+
+void MemberSlot::moveRef(MemberSlot& other) noexcept {
+    if (other.kind() == kNode) {
+        new (b_) NodeRef(std::move(*other.nodeRef()));
+        other.nodeRef()->~shared_ptr();
+    } else {
+        new (b_) rt::ObjectRef(std::move(*other.objectRef()));
+        other.objectRef()->~shared_ptr();
+    }
+    setKind(other.kind());
     other.setKind(kNull);
 }
 

@@ -9,6 +9,7 @@
 // still in place, so the two forms cannot be told apart. A node given to ADD is held as the
 // shared node from the start.
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -21,10 +22,20 @@ class MemberSlot {
     explicit MemberSlot(JSONVALUE&& value);  // held in place
     explicit MemberSlot(NodeRef node);
     MemberSlot(const MemberSlot& other);
-    MemberSlot(MemberSlot&& other) noexcept;
+    MemberSlot(MemberSlot&& other) noexcept {
+        // Scalars and texts move by their bytes (a far text's block changes owner with them).
+        if (other.holdsRef()) {
+            moveRef(other);
+        } else {
+            std::memcpy(b_, other.b_, sizeof b_);
+            other.setKind(kNull);
+        }
+    }
     MemberSlot& operator=(const MemberSlot& other);
     MemberSlot& operator=(MemberSlot&& other) noexcept;
-    ~MemberSlot() { destroy(); }
+    ~MemberSlot() {
+        if (kind() == kFarText || holdsRef()) destroy();
+    }
 
     // Calls `read` with the value: the node's own, or a value made from the compact form (for
     // typed reads, which only look at it).
@@ -77,6 +88,7 @@ class MemberSlot {
     JSONVALUE toValue() const;
     void copyFrom(const MemberSlot& other);
     void moveFrom(MemberSlot& other) noexcept;
+    void moveRef(MemberSlot& other) noexcept;  // moveFrom for a slot holding a reference
     void destroy() noexcept;
 
     alignas(8) char b_[24];
