@@ -5,7 +5,8 @@ namespace zv::demo {
 std::shared_ptr<json::JSONOBJECT> detachedCopy(const json::JSONOBJECT& object) {
     auto copy = std::make_shared<json::JSONOBJECT>();
     copy->reserve(object.SIZE());
-    // find() reads a member without making a node of it.
+    // Reading the source makes its member nodes on demand, so copy on the thread that owns it;
+    // the copy shares nothing with the source afterwards.
     for (uint32_t i = 1; i <= object.SIZE(); ++i)
         copy->ADD(object.ALLKEYS()[i - 1], detachedCopy(*object.find(i)));
     return copy;
