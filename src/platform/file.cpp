@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/fault_injection.h"
+
 namespace zv::platform {
 
 namespace {
@@ -87,6 +89,8 @@ long long File::readAt(uint64_t offset, void* buffer, size_t n) {
 }
 
 bool File::writeAt(uint64_t offset, const void* buffer, size_t n) {
+    fileChangeHook(FileChangeKind::Write, path_, offset, n);
+    unsynced_ = true;
     size_t done = 0;
     auto* in = static_cast<const char*>(buffer);
     while (done < n) {
@@ -111,6 +115,8 @@ std::optional<uint64_t> File::size() {
 }
 
 bool File::truncate(uint64_t length) {
+    fileChangeHook(FileChangeKind::Truncate, path_, length, 0);
+    unsynced_ = true;
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
         lastError_ = errno;
         return false;
@@ -119,10 +125,12 @@ bool File::truncate(uint64_t length) {
 }
 
 bool File::sync() {
+    fileChangeHook(FileChangeKind::Sync, path_, 0, 0);
     if (::fdatasync(fd_) != 0) {
         lastError_ = errno;
         return false;
     }
+    unsynced_ = false;
     return true;
 }
 

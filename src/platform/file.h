@@ -46,7 +46,11 @@ public:
     bool writeAt(uint64_t offset, const void* buffer, size_t n);
     std::optional<uint64_t> size();
     bool truncate(uint64_t length);
+    // fdatasync. Every writeAt, truncate and sync first reports to the fault and trace seam
+    // (fault_injection.h).
     bool sync();
+    // Whether writeAt or truncate ran since the last successful sync (or the open).
+    bool hasUnsyncedWrites() const { return unsynced_; }
 
     // Non-blocking byte-range lock; false when another holder has a conflicting lock (lastError
     // EAGAIN) or on failure. `exclusive` false takes a shared (read) lock.
@@ -61,6 +65,7 @@ private:
     int fd_ = -1;
     std::string path_;
     int lastError_ = 0;
+    bool unsynced_ = false;
 };
 
 // Last errno of a failed static open/create on this thread.

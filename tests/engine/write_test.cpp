@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "import/engine/workspace.h"
+#include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "runtime/codepage.h"
 #include "runtime/convert.h"
@@ -85,6 +87,35 @@ TEST_F(Writing, AppendChangeAndDeleteOnAFixtureCopyKeepEveryTagSound) {
     // The untouched tables stay byte-identical.
     EXPECT_EQ(bytesOf(table("S_JURNAL")),
               bytesOf((test::fixtureRoot() / "ST_DB" / "S_JURNAL.KVX").string()));
+}
+
+TEST_F(Writing, FlushCommitsThenSyncsTableAndIndexOnlyWhenWritten) {
+    Workspace ws;
+    WorkArea& a = ws.use(table("S_SALORD"), "", true, false);
+    std::vector<std::string> events;
+    platform::setFileChangeObserver([&](const platform::FileChange& c) {
+        std::string name = fs::path(c.path).filename().string();
+        events.push_back((c.kind == platform::FileChangeKind::Sync ? "sync " : "write ") + name);
+    });
+    a.flush();  // nothing written yet
+    EXPECT_EQ(events, std::vector<std::string>{});
+
+    a.goTo(10);
+    ASSERT_TRUE(a.rlock(10));
+    a.fieldPut(a.fieldPos("KVSO_ID"), Value::integer(888888));
+    a.flush();  // the pending change is committed first, then both files synced once
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+              (std::vector<std::string>{"sync S_SALORD.KVX", "sync S_SALORD.CDX"}));
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& e) { return e.rfind("sync", 0) == 0; }),
+              2);
+    events.clear();
+    a.flush();
+    EXPECT_EQ(events, std::vector<std::string>{});
+    platform::clearFileChangeObserver();
+    ASSERT_TRUE(a.setOrder("KVSO_ID"));
+    EXPECT_TRUE(a.seek(Value::integer(888888)));
 }
 
 TEST_F(Writing, NumbersThatDoNotFitRaiseAndLeaveTheRecordAlone) {

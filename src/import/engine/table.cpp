@@ -246,6 +246,15 @@ void Table::commit(const char* operation) {
     checkInvariants();
 }
 
+void Table::flush() {
+    const char* op = "DBCOMMIT";
+    commit(op);
+    if (file_->hasUnsyncedWrites() && !file_->sync())
+        raiseDb(rt::GenCode::Write, op, "cannot bring the table to disk", path_,
+                file_->lastError());
+    if (index_) index_->sync(op);
+}
+
 void Table::writeHeaderCount(const char* operation) {
     ByteRange h = scheme_.header();
     if (shared_ && !file_->lockRange(h.offset, h.length)) return;  // its holder rewrites it

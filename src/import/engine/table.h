@@ -87,6 +87,8 @@ class Table {
     void setDeleted(bool deleted, const char* operation);
     bool deleted() const { return !eof_ && record_[0] == kDbfDeleted; }
     void commit(const char* operation = "DBCOMMIT");
+    // commit(), then fdatasync of the table and index files that have unsynced writes.
+    void flush();
 
     bool rlock(uint32_t recno);
     bool flock();

@@ -73,6 +73,12 @@ TableIndex::TableIndex(std::string path, std::unique_ptr<platform::File> file,
 
 TableIndex::~TableIndex() = default;
 
+void TableIndex::sync(const char* operation) {
+    if (file_->hasUnsyncedWrites() && !file_->sync())
+        raiseDb(rt::GenCode::Write, operation, "cannot bring the index to disk", path_,
+                file_->lastError());
+}
+
 std::unique_ptr<TableIndex> TableIndex::open(const std::string& cdxPath, const DbfHeader& header,
                                              bool oem, const LockScheme& scheme, bool readOnly,
                                              bool shared) {

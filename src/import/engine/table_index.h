@@ -84,6 +84,9 @@ class TableIndex {
     void addTag(const TagDef& def, uint32_t recordCount,
                 const std::function<void(uint32_t, std::vector<uint8_t>&)>& readRecord);
 
+    // fdatasync of the index file when it has unsynced writes; raises (Write) on failure.
+    void sync(const char* operation);
+
     // A read or write bracket on the index for one operation.
     IndexLock lock(IndexLock::Mode mode, const char* operation) {
         return IndexLock(*file_, cdx_.get(), scheme_, mode, shared_, operation);

@@ -98,6 +98,9 @@ bool WorkArea::deleted() {
 void WorkArea::commit() {
     table_->commit("DBCOMMIT");
 }
+void WorkArea::flush() {
+    table_->flush();
+}
 
 bool WorkArea::rlock(uint32_t recno) {
     return table_->rlock(recno);

@@ -91,6 +91,10 @@ class WorkArea {
     bool deleted();
     // Writes the pending change of the current record and its index keys.
     void commit();
+    // Commits, then brings the table file and its index file to stable storage (fdatasync).
+    // Files this work area has not written since its last flush are not synced. A failed sync
+    // raises (Write, "DBCOMMIT").
+    void flush();
 
     // ---- locks ----
     bool rlock(uint32_t recno);  // keeps the other locks
