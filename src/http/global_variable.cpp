@@ -18,7 +18,8 @@ void GLOBALVARIABLE::setInstance(GLOBALVARIABLE* context) {
 }
 
 std::string GLOBALVARIABLE::LOKASIROOTKVAKUN() const {
-    if (CLOKASISTDB.size() <= 7) return {};
+    // Shorter than the data folder's own "ST_DB" and separator: no root. "/ST_DB/" has "/".
+    if (CLOKASISTDB.size() < 6) return {};
     return CLOKASISTDB.substr(0, CLOKASISTDB.size() - 6);
 }
 

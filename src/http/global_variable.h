@@ -38,7 +38,7 @@ class GLOBALVARIABLE : public CHTTPFORMDATA {
     static void setInstance(GLOBALVARIABLE* context);
 
     // Root folder of the accounting package: CLOKASISTDB without its trailing "ST_DB" folder and
-    // separator (the last 6 characters); empty when CLOKASISTDB has 7 characters or fewer.
+    // separator (the last 6 characters); empty when CLOKASISTDB is shorter than that.
     std::string LOKASIROOTKVAKUN() const;
 
     // A new form that already holds "DATAID" (DWDATAID) and "DBVERSI" (DWVERSI), in that order.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "runtime/runtime_error.h"
 #include "ui/console/console_gui.h"
 #include "ui/data_location.h"
 #include "ui/settings_table.h"
@@ -30,8 +31,9 @@ int storeSettings(const std::string& location, const std::string& minutes) {
                      "800 minutes' !\n");
         return 1;
     }
-    if (!ui::saveSettings(check.path, static_cast<int>(interval))) {
-        std::fprintf(stderr, "VODOVIR.DAT is locked by another user\n");
+    if (const ui::SaveResult saved = ui::saveSettings(check.path, static_cast<int>(interval));
+        saved != ui::SaveResult::Saved) {
+        std::fprintf(stderr, "%s\n", ui::saveRefusal(saved, check.path).c_str());
         return 1;
     }
     std::printf("%s%s: %s every %ld minutes\n", ui::settingsFolder().c_str(), ui::kSettingsFile,
@@ -51,8 +53,22 @@ int runWithOptions(const std::vector<std::string>& options) {
         app::App::Start(gui);
         return gui.exitCode();
     }
-    if (options[0] == "--settings" && options.size() == 3)
-        return storeSettings(options[1], options[2]);
+    if (options[0] == "--settings" && options.size() == 3) {
+        // No window and no error handler here: a table that cannot be created or opened is
+        // reported on the terminal, where the user who typed the command sees it.
+        try {
+            return storeSettings(options[1], options[2]);
+        } catch (const rt::RuntimeError& e) {
+            const rt::ErrorRecord& r = e.record();
+            std::fprintf(stderr, "Settings not stored: %s%s%s%s%s\n", r.description.c_str(),
+                         r.fileName.empty() ? "" : ": ", r.fileName.c_str(),
+                         r.osCode ? " - " : "", r.osCode ? rt::osErrorText(r.osCode).c_str() : "");
+            return 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Settings not stored: %s\n", e.what());
+            return 1;
+        }
+    }
     std::fputs(kUsage, stderr);
     return 2;
 }

@@ -1,17 +1,34 @@
 #include "ui/data_location.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/file_system.h"
 #include "runtime/convert.h"
 
 namespace zv::ui {
 
 namespace {
-constexpr std::string_view kDataFolder = "ST_DB/";
+constexpr std::string_view kDataFolder = "ST_DB";
 
-bool endsWithDataFolder(const std::string& path) {
-    if (path.size() < kDataFolder.size() + 1) return false;
-    const std::string tail = path.substr(path.size() - kDataFolder.size() - 1);
-    return tail[0] == '/' && rt::upper(tail.substr(1)) == kDataFolder;
+bool isDataFolderName(std::string_view name) {
+    return name.size() == kDataFolder.size() && rt::upper(name) == kDataFolder;
+}
+
+// The name under which the data folder `wanted` (ST_DB in some case) lies in `parent`: `wanted`
+// itself when it is there, else the first folder whose name matches it in any case, else
+// `wanted` (the existence test reports it missing).
+std::string spelledOnDisk(const std::string& parent, const std::string& wanted) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(parent + wanted, ec)) return wanted;
+    std::string found;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (isDataFolderName(name) && it->is_directory(ec) && (found.empty() || name < found))
+            found = name;
+    }
+    return found.empty() ? wanted : found;
 }
 }  // namespace
 
@@ -19,13 +36,26 @@ LocationCheck checkDataLocation(std::string_view typed) {
     std::string path = rt::trim(typed);
     if (path.empty()) return {"", kEmptyLocationMessage};
     if (path.front() == '\\') return {"", kNetworkLocationMessage};
-    if (path.back() != '/') path += '/';
-    if (endsWithDataFolder(path))
-        path.replace(path.size() - kDataFolder.size(), kDataFolder.size(), kDataFolder);
-    else
-        path += kDataFolder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+
+    std::string parent = path.back() == '/' ? path : path + "/";
+    std::string wanted(kDataFolder);
+    if (const size_t slash = path.rfind('/'); slash != std::string::npos) {
+        if (const std::string last = path.substr(slash + 1); isDataFolderName(last)) {
+            parent = path.substr(0, slash + 1);
+            wanted = last;
+        }
+    } else if (isDataFolderName(path)) {
+        parent.clear();
+        wanted = path;
+    }
+    path = parent + spelledOnDisk(parent.empty() ? "./" : parent, wanted) + "/";
+
     if (!platform::folderExists(path))
         return {"", "System Could Not Find Location of VU-Voda Data ! ( " + path + " )"};
+    if (path.size() > kLocationWidth)
+        return {"", "Location of VU-Voda Data is too long to be stored: at most " +
+                        std::to_string(kLocationWidth) + " characters ! ( " + path + " )"};
     return {path, ""};
 }
 

@@ -2,9 +2,13 @@
 // The data location rules: what the user typed or chose, normalised to the accounting package's
 // data folder "ST_DB" and validated.
 //
-// On this platform the separator is "/" and names are case-sensitive, so the path keeps its
-// letters as typed; only the last folder is recognised as "ST_DB" without regard to case and
-// stored as "ST_DB/". A location that begins with a backslash is a network resource and refused.
+// On this platform the separator is "/", names are case-sensitive and paths are bytes in the
+// file system's own encoding, so the path keeps its bytes as typed. The last folder is the data
+// folder when its name is ST_DB in any case; otherwise the data folder inside the typed one is
+// meant. Either way it takes the spelling it has on disk ("st_db", "St_Db"), "ST_DB" when there
+// is none. A location that begins with a backslash is a network resource and refused; one longer
+// than the settings table can hold is refused, since it could not be stored and read back whole.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,9 +17,11 @@ namespace zv::ui {
 inline constexpr const char* kEmptyLocationMessage = "Empty Location of VU-Voda Data!";
 inline constexpr const char* kNetworkLocationMessage =
     "Access sharing data directly via Network Resource is not allowed!";
+// Bytes the STDB field of the settings table holds.
+inline constexpr size_t kLocationWidth = 200;
 
 struct LocationCheck {
-    std::string path;     // the normalised location, ending in "ST_DB/"; empty when refused
+    std::string path;     // the normalised location, ending in the data folder and "/"; empty when refused
     std::string message;  // why it was refused; empty when accepted
 };
 

@@ -31,8 +31,14 @@ struct StoredSettings {
 
 // Opens without lock, reads the record, closes.
 StoredSettings readSettings();
-// Opens with the record locked, writes STDB and IMPORT, closes. False when the record was
-// locked by another user: nothing written.
-bool saveSettings(const std::string& location, int interval);
+enum class SaveResult {
+    Saved,
+    Locked,       // another user holds the record: nothing written
+    NotStorable,  // the table would store the location changed: nothing written
+};
+// Opens with the record locked, writes STDB and IMPORT, closes.
+SaveResult saveSettings(const std::string& location, int interval);
+// The information line for a result other than Saved; empty for Saved.
+std::string saveRefusal(SaveResult result, const std::string& location);
 
 }  // namespace zv::ui

@@ -88,7 +88,8 @@ class WINSTARTING : public http::WindowLink, public WindowHandler {
     // The folder dialog; its result goes into LOKASISTDB unchecked.
     void BROWSELOKASISTDB();
     // Takes the shared-mode marker "CopyStv.rgt" in the package's root folder, or keeps the one
-    // held; false after the shared-mode box when another program holds it exclusively.
+    // held when it is that root's; a marker of another root is released first. False after the
+    // shared-mode box when another program holds it exclusively.
     bool NEEDSHARED();
     // The held shared-mode marker, null when none.
     const platform::File* sharedMarker() const { return sharedMarker_.get(); }
@@ -118,6 +119,7 @@ class WINSTARTING : public http::WindowLink, public WindowHandler {
     http::GLOBALVARIABLE& context_;
     CycleLogWriter cycleLog_;
     std::unique_ptr<platform::File> sharedMarker_;
+    std::string sharedMarkerPath_;  // the file sharedMarker_ holds
 };
 
 }  // namespace zv::ui

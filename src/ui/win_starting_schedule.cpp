@@ -47,8 +47,11 @@ void WINSTARTING::BUTTONSTART(std::optional<bool> interactive) {
         gui_.setFocus(ctl::IMPORTSETIAP);
         return;
     }
-    if (!quiet && !saveSettings(context_.CLOKASISTDB, interval))
-        ADDINFO(3, "Settings not saved: VODOVIR.DAT is locked by another user", false);
+    if (!quiet) {
+        if (const SaveResult saved = saveSettings(context_.CLOKASISTDB, interval);
+            saved != SaveResult::Saved)
+            ADDINFO(3, saveRefusal(saved, context_.CLOKASISTDB), false);
+    }
     if (!platform::IsFilePresent(context_.CLOKASISTDB + "S_KONTRO.KVX")) {
         errorBox("Missing file S_KONTRO.KVX (You must using the newest version of VU-Vodatansi) !");
         return;

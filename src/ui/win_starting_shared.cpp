@@ -24,16 +24,23 @@ bool WINSTARTING::NEEDSHARED() {
             created->writeAt(0, banner.data(), banner.size());
         }
     }
-    if (sharedMarker_) return true;
+    // The marker held belongs to the root it was taken in; after a change of location it would
+    // block the old root and leave the new one unprotected, so it is exchanged.
+    if (sharedMarker_ && sharedMarkerPath_ == path) return true;
+    NEEDSHAREDCLOSE();
     sharedMarker_ =
         platform::File::open(path, platform::Access::ReadOnly, platform::Share::DenyNone);
-    if (sharedMarker_) return true;
+    if (sharedMarker_) {
+        sharedMarkerPath_ = path;
+        return true;
+    }
     errorBox(kSharedRefused);
     return false;
 }
 
 void WINSTARTING::NEEDSHAREDCLOSE() {
     sharedMarker_.reset();
+    sharedMarkerPath_.clear();
 }
 
 }  // namespace zv::ui

@@ -47,6 +47,8 @@ TEST_F(GlobalVariableTest, RootFolderDropsTheDataFolder) {
     EXPECT_EQ(context.LOKASIROOTKVAKUN(), "C:\\");
     context.CLOKASISTDB = "ST_DB\\";
     EXPECT_EQ(context.LOKASIROOTKVAKUN(), "");
+    context.CLOKASISTDB = "/ST_DB/";  // the file system's root, not the current directory
+    EXPECT_EQ(context.LOKASIROOTKVAKUN(), "/");
 }
 
 TEST_F(GlobalVariableTest, ResetFormCarriesDataIdAndVersion) {

@@ -73,7 +73,7 @@ TEST_F(SettingsTest, ClickedStartSavesWhenTheAccountingTablesAreMissing) {
 
 TEST_F(SettingsTest, AutomaticStartResumesWithoutWritingTheSettings) {
     makeDatabase();
-    ASSERT_TRUE(ui::saveSettings(stdb(), 6));
+    ASSERT_EQ(ui::saveSettings(stdb(), 6), ui::SaveResult::Saved);
     const auto before = std::filesystem::last_write_time(folder + "/VODOVIR.DAT");
     server->queueOrders({orderFromJson(orderJson(60001, 1))});
     openWindow();
@@ -87,7 +87,7 @@ TEST_F(SettingsTest, AutomaticStartResumesWithoutWritingTheSettings) {
 
 TEST_F(SettingsTest, StoredIntervalOutOfRangeShowsItsBoxAtStartUp) {
     makeDatabase();
-    ASSERT_TRUE(ui::saveSettings(stdb(), 900));
+    ASSERT_EQ(ui::saveSettings(stdb(), 900), ui::SaveResult::Saved);
     openWindow();
     ASSERT_EQ(gui.errorBoxes.size(), 1u);
     EXPECT_EQ(gui.errorBoxes[0].text,
@@ -103,9 +103,9 @@ TEST_F(SettingsTest, RecordLockedByAnotherUserIsNotOverwritten) {
     engine::Workspace other;
     engine::WorkArea& a = other.use(folder + "/VODOVIR.DAT", "", true, false);
     ASSERT_TRUE(a.rlock(1));
-    EXPECT_FALSE(ui::saveSettings(stdb(), 6));
+    EXPECT_EQ(ui::saveSettings(stdb(), 6), ui::SaveResult::Locked);
     a.unlockAll();
-    EXPECT_TRUE(ui::saveSettings(stdb(), 6));
+    EXPECT_EQ(ui::saveSettings(stdb(), 6), ui::SaveResult::Saved);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "ui/data_location.h"
+#include "ui/settings_table.h"
 #include "ui/win_starting.h"
 
 namespace zv::ui::console {
@@ -58,8 +60,22 @@ ConsoleGui::ConsoleGui(bool once, std::FILE* out, std::FILE* err)
 ConsoleGui::~ConsoleGui() = default;
 
 int ConsoleGui::exitCode() const {
+    if (!scheduleArmed_) return 1;
     if (!once_) return 0;
-    return scheduleArmed_ && !errorSeen_ ? 0 : 1;
+    return errorSeen_ ? 1 : 0;
+}
+
+void ConsoleGui::reportNotStarted() {
+    // The automatic start is quiet about the location; here nobody could see a window, so say
+    // what is missing and how to store it.
+    const LocationCheck check = checkDataLocation(text(ctl::LOKASISTDB));
+    if (!check.message.empty())
+        std::fprintf(err_, "%s\nNo usable data location is stored in %s%s.\n", check.message.c_str(),
+                     settingsFolder().c_str(), kSettingsFile);
+    std::fprintf(err_,
+                 "The import schedule did not start. Store the data location and the interval "
+                 "with: zovuvu --settings LOCATION MINUTES\n");
+    std::fflush(err_);
 }
 
 void ConsoleGui::createWindow(const DialogTemplate& dialog, WindowHandler& handler) {
@@ -136,6 +152,11 @@ void ConsoleGui::stopAndClose() {
 
 void ConsoleGui::runEventLoop() {
     if (!handler_) return;
+    if (!scheduleArmed_) {
+        reportNotStarted();
+        deliver([this] { closeWindow(); });
+        return;
+    }
     if (once_) stopAndClose();
     while (!closed_) {
         if (terminationAsked) {

@@ -8,6 +8,7 @@
 // timer or a termination signal (SIGINT, SIGTERM): a signal stops the schedule, lets a cycle in
 // progress finish (the loop only sees it between events) and closes the window, which ends the
 // loop. With `once` the loop closes at once: Start and its first cycle ran during construction.
+// When the automatic start did not get through, the loop says why and ends at once.
 // The signals are caught from the window's creation on, so a first cycle run while the window is
 // built also finishes before the program ends.
 //
@@ -30,8 +31,8 @@ class ConsoleGui : public Gui {
     ConsoleGui(const ConsoleGui&) = delete;
     ConsoleGui& operator=(const ConsoleGui&) = delete;
 
-    // After the loop: 0 when the run went without fault; with `once`, 1 unless the schedule
-    // was started and no error line or error box appeared.
+    // After the loop: 1 when the schedule did not start (the loop then ends at once, saying what
+    // is missing); with `once`, also 1 when an error line or error box appeared; else 0.
     int exitCode() const;
 
     void createWindow(const DialogTemplate& dialog, WindowHandler& handler) override;
@@ -103,6 +104,8 @@ class ConsoleGui : public Gui {
     void deliver(const std::function<void()>& call);
     // Stop, then close; the close asks QUERYCLOSE, which consents once the schedule is off.
     void stopAndClose();
+    // On standard error: why the schedule did not start and how to store the settings.
+    void reportNotStarted();
 
     class TerminationSignals;
     std::unique_ptr<TerminationSignals> signals_;
