@@ -110,9 +110,61 @@ TEST_F(ConsoleProgramTest, TerminationSignalStopsAndEndsWithZero) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     run.signal(SIGTERM);
     EXPECT_EQ(run.wait(std::chrono::seconds(10)), 0) << run.out() << run.err();
-    // The instance lock is free again: a second run gets through.
+    // It ended through the window's own close (the exit question, answered on the console), the
+    // path after which start-up releases the instance lock; a killed process would not say this.
+    EXPECT_NE(run.err().find("VU-Voda Export: Exit RE-ZA Zovuvu ? Yes\n"), std::string::npos)
+        << run.err();
+    // A second run gets through.
     Program again(exe, {"--console", "--once"}, folder);
     EXPECT_EQ(again.wait(), 0) << again.out() << again.err();
+}
+
+// Without a usable stored location nothing could ever start: the program says what is missing
+// and how to store it, and ends at once with status 1, with or without --once.
+TEST(ConsoleProgramWithoutSettings, SaysWhatIsMissingAndEndsAtOnce) {
+    std::string tmpl = (fs::temp_directory_path() / "zvconsole-XXXXXX").string();
+    const std::string dir = ::mkdtemp(tmpl.data());
+    const std::string exe = dir + "/zovuvu";
+    fs::copy_file(ZV_PROGRAM, exe);
+    const struct {
+        std::vector<std::string> args;
+        const char* missing;
+    } cases[] = {
+        {{"--console", "--once"}, "Empty Location of VU-Voda Data!"},
+        {{"--console"}, "Empty Location of VU-Voda Data!"},
+    };
+    for (const auto& c : cases) {
+        Program run(exe, c.args, dir);
+        EXPECT_EQ(run.wait(std::chrono::seconds(10)), 1) << c.args.size();
+        EXPECT_NE(run.err().find(c.missing), std::string::npos) << run.err();
+        EXPECT_NE(run.err().find("zovuvu --settings LOCATION MINUTES"), std::string::npos)
+            << run.err();
+    }
+    // A stored location that has gone away is named with its path.
+    fs::create_directories(dir + "/acc/ST_DB");
+    Program store(exe, {"--settings", dir + "/acc", "5"}, dir);
+    ASSERT_EQ(store.wait(), 0) << store.err();
+    fs::remove_all(dir + "/acc");
+    Program run(exe, {"--console"}, dir);
+    EXPECT_EQ(run.wait(std::chrono::seconds(10)), 1);
+    EXPECT_NE(run.err().find("System Could Not Find Location of VU-Voda Data ! ( " + dir +
+                             "/acc/ST_DB/ )"),
+              std::string::npos)
+        << run.err();
+    fs::remove_all(dir);
+}
+
+TEST_F(ConsoleProgramTest, SettingsOptionReportsATableThatCannotBeOpened) {
+    {
+        std::FILE* f = std::fopen((folder + "/VODOVIR.DAT").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a table", f);
+        std::fclose(f);
+    }
+    Program run(exe, {"--settings", folder, "5"}, folder);
+    EXPECT_EQ(run.wait(), 1);
+    EXPECT_NE(run.err().find("Settings not stored: "), std::string::npos) << run.err();
+    EXPECT_NE(run.err().find("VODOVIR.DAT"), std::string::npos) << run.err();
 }
 
 TEST_F(ConsoleProgramTest, SettingsOptionRefusesAMissingDataFolder) {
