@@ -11,25 +11,33 @@
 namespace zv::engine {
 
 namespace {
-// Total time spent retrying before the lock counts as lost (another process stuck inside an
-// index change, or a lock left by a crashed one).
-constexpr auto kIndexLockPatience = std::chrono::seconds(10);
+using Clock = std::chrono::steady_clock;
 
-// Every 16th hyper-lock reader first passes the gate (locks and releases it), so that a writer
-// holding the gate while it waits for the pool is not starved by a stream of readers. True when
-// the gate is held and this attempt must wait.
-bool passGate(platform::File& file, const LockScheme& scheme) {
-    thread_local unsigned reads = 0;
-    if (++reads % 16 != 0) return false;
-    uint64_t gate = scheme.indexWrite().offset;
-    if (!file.lockRange(gate, 1)) return true;
-    file.unlockRange(gate, 1);
-    return false;
+// Time spent waiting before the lock counts as lost.
+constexpr auto kIndexLockPatience = std::chrono::seconds(10);
+// Every this many reads, a hyper-lock reader passes the gate.
+constexpr unsigned kGatePassEvery = 16;
+
+// Polls a byte-range lock until it is had or the deadline passes. The first retries follow
+// closely (the holder is usually inside one page write); later ones sleep a little longer so
+// that a long wait costs no core.
+bool lockBefore(platform::File& file, uint64_t offset, uint64_t length, bool exclusive,
+                Clock::time_point deadline) {
+    for (unsigned attempt = 0;; ++attempt) {
+        if (file.lockRange(offset, length, exclusive)) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(attempt < 16 ? 10 : 100));
+    }
 }
 
 uint32_t randomSlot() {
     thread_local std::minstd_rand rng(std::random_device{}());
     return static_cast<uint32_t>(rng());
+}
+
+bool gatePassDue() {
+    thread_local unsigned reads = 0;
+    return ++reads % kGatePassEvery == 0;
 }
 }  // namespace
 
@@ -37,25 +45,41 @@ IndexLock::IndexLock(platform::File& file, CdxIndex* index, const LockScheme& sc
                      bool enabled, const char* operation)
     : file_(file) {
     if (!enabled) return;
-    const bool write = mode == Mode::Write;
-    auto deadline = std::chrono::steady_clock::now() + kIndexLockPatience;
-    for (int attempt = 0;; ++attempt) {
-        range_ = write ? scheme.indexWrite() : scheme.indexRead(randomSlot());
-        if (!write && scheme.hyperLock() && passGate(file_, scheme)) continue;
-        if (file_.lockRange(range_.offset, range_.length, /*exclusive=*/write)) break;
-        if (std::chrono::steady_clock::now() > deadline)
-            raiseDb(rt::GenCode::Lock, operation, "index lock not obtained", file_.path(),
-                    file_.lastError());
-        if (attempt < 64)
-            std::this_thread::yield();
-        else
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto deadline = Clock::now() + kIndexLockPatience;
+    auto lost = [&] {
+        raiseDb(rt::GenCode::Lock, operation, "index lock not obtained", file_.path(),
+                file_.lastError());
+    };
+    const ByteRange write = scheme.indexWrite();
+    if (mode == Mode::Write) {
+        range_ = write;
+        if (scheme.hyperLock() && !file_.lockRange(write.offset, write.length)) {
+            // Queue on the gate, then hold it while the readers leave the pool.
+            // Shared: it only has to wait for a writer, and a read-only open can take it.
+            if (!lockBefore(file_, write.offset, 1, false, deadline)) lost();
+            if (!lockBefore(file_, write.offset + 1, write.length - 1, true, deadline)) {
+                file_.unlockRange(write.offset, 1);
+                lost();
+            }
+        } else if (!scheme.hyperLock() &&
+                   !lockBefore(file_, write.offset, write.length, true, deadline)) {
+            lost();
+        }
+    } else {
+        if (scheme.hyperLock() && gatePassDue()) {
+            // Shared: it only has to wait for a writer, and a read-only open can take it.
+            if (!lockBefore(file_, write.offset, 1, false, deadline)) lost();
+            file_.unlockRange(write.offset, 1);
+        }
+        range_ = scheme.indexRead(randomSlot());
+        if (!lockBefore(file_, range_.offset, range_.length, false, deadline)) lost();
     }
     held_ = true;
     if (index) index->dropCache();
 }
 
 IndexLock::~IndexLock() {
+    // Gate and pool of a writer go in one release.
     if (held_) file_.unlockRange(range_.offset, range_.length);
 }
 

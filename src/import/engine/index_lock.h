@@ -3,9 +3,21 @@
 //
 // Shared tables bracket every index read (seek, walk) with the reader lock and every change with
 // the writer lock, at the offsets of the table's lock scheme. The cached pages of the index are
-// dropped each time the lock is taken, since another process may have rewritten any page. The
-// lock is held for microseconds by whoever has it, so taking it retries briefly (bounded);
-// failing that raises GenCode::Lock. Exclusive opens skip locking.
+// dropped each time the lock is taken, since another process may have rewritten any page.
+//
+// Hyper-lock protocol, as the other engines on these files take it:
+//   writer: gate and pool in one request; failing that, the gate (waiting for it), then the
+//           whole pool while holding the gate, so the readers drain and no other writer slips in
+//           ahead; both released together.
+//   reader: one pool byte (shared); every 16th read first passes the gate (waits for it, takes
+//           it shared and releases it), so a writer holding the gate is not starved by a stream
+//           of readers.
+// FoxPro scheme: one byte, shared for readers, exclusive for writers.
+//
+// Whoever holds the lock keeps it for microseconds, so waiting polls in steps well under a
+// millisecond and never pumps the window. A lock not had within the patience (a process stuck
+// inside an index change, or a long job of another program) raises GenCode::Lock naming the
+// operation; callers take the order back. Exclusive opens skip locking.
 #include <cstdint>
 
 #include "import/engine/lock_scheme.h"
