@@ -58,8 +58,9 @@ bool VOAppendAfterCount(uint32_t countBefore, bool releaseLocks);
 // With checkDeletion a record with a TGL_HAPUS date is refused without a lock request. Where the
 // table has KUNCI_OLEH, writes the lock marks (-1, today, time) and commits.
 bool VOCHECKRLOCK(bool checkDeletion);
-// VOCHECKRLOCK until it succeeds: retries > 0 allows retries + 2 attempts with a lock-retry wait
-// between the first retries + 1; retries <= 0 tries without limit.
+// VOCHECKRLOCK until it succeeds, with paced waits between attempts (lock_retry.h): retries > 0
+// gives up after retries x lockRetryWait() of waiting (one last attempt then); retries <= 0
+// tries without limit.
 bool VORLockRetry(int retries, bool checkDeletion = true);
 // Releases the lock of the current record only.
 void VOUnlockRecord();
@@ -67,7 +68,8 @@ void VOUnlockRecord();
 // Waits at least `milliseconds` (tick count, modulo 2^32) while the main window processes its
 // waiting events, so that the GUI stays responsive.
 void VOWait(uint32_t milliseconds);
-// The wait between lock attempts of VORLockRetry: 500 ms. Tests shorten it.
+// The longest wait between lock attempts, and the unit of their patience: 500 ms. Tests
+// shorten it.
 uint32_t lockRetryWait();
 void setLockRetryWait(uint32_t milliseconds);
 

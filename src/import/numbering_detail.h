@@ -17,7 +17,7 @@ std::string zeroPadded(int64_t number, int width);
 // A field value as a whole number: nil and non-numbers 0, floats rounded.
 int64_t wholeNumber(const rt::Value& value);
 // Appends a record keeping other locks, retrying a refused append (another user holding the
-// append lock) with the lock-retry wait; false when it never succeeded.
+// append lock) with paced waits (lock_retry.h); false when it never succeeded.
 bool appendKeepingLocks(engine::WorkArea& area, int retries);
 
 }  // namespace zv::import::detail

@@ -5,6 +5,7 @@
 #include "http/global_variable.h"
 #include "import/accounting_tables.h"
 #include "import/functions.h"
+#include "import/lock_retry.h"
 #include "import/numbering.h"
 #include "import/numbering_detail.h"
 
@@ -41,10 +42,10 @@ int64_t wholeNumber(const rt::Value& value) {
 }
 
 bool appendKeepingLocks(engine::WorkArea& area, int retries) {
-    for (int failures = 0;; ++failures) {
+    LockRetryPacer pacer(retries);
+    for (;;) {
         if (area.append(false) && !area.netErr()) return true;
-        if (failures >= retries) return false;
-        VOWait(lockRetryWait());
+        if (!pacer.wait()) return false;
     }
 }
 }  // namespace detail

@@ -1,6 +1,7 @@
-// The record-lock protocol: deletion check, lock marks, timed retries.
+// The record-lock protocol: deletion check, lock marks, paced retries.
 #include "import/accounting_tables.h"
 #include "import/functions.h"
+#include "import/lock_retry.h"
 #include "runtime/convert.h"
 
 namespace zv::import {
@@ -37,12 +38,10 @@ bool VOCHECKRLOCK(bool checkDeletion) {
 }
 
 bool VORLockRetry(int retries, bool checkDeletion) {
-    for (int failures = 0;;) {
-        if (VOCHECKRLOCK(checkDeletion)) return true;
-        ++failures;
-        if (retries > 0 && failures > retries) return VOCHECKRLOCK(checkDeletion);
-        VOWait(lockRetryWait());
-    }
+    LockRetryPacer pacer(retries);
+    while (!VOCHECKRLOCK(checkDeletion))
+        if (!pacer.wait()) return VOCHECKRLOCK(checkDeletion);
+    return true;
 }
 
 void VOUnlockRecord() {
