@@ -4,6 +4,7 @@
 
 #include "import/accounting_tables.h"
 #include "import/functions.h"
+#include "import/lock_retry.h"
 #include "import/numbering.h"
 #include "import/numbering_detail.h"
 #include "runtime/runtime_error.h"
@@ -37,6 +38,48 @@ std::string periodField(rt::Date date) {
     return {};
 }
 
+struct CounterKey {
+    int64_t kind, division, year;
+};
+
+bool holdsKey(engine::WorkArea& area, const CounterKey& key) {
+    return detail::wholeNumber(VOFieldGet(kt::kKind)) == key.kind &&
+           detail::wholeNumber(VOFieldGet(kt::kDivision)) == key.division &&
+           detail::wholeNumber(VOFieldGet(kt::kYear)) == key.year && !area.deleted();
+}
+
+// The counter record of `key` that everyone keeps: the lowest live record holding it. Two users
+// who both found no record each append one; each looks again after writing its key, and the
+// higher record gives way. A blank record below `mine` that another user still holds may be such
+// a record whose key is not written yet, so it is waited for (within the counter patience).
+uint32_t firstCounterRecord(engine::WorkArea& area, const CounterKey& key, uint32_t mine) {
+    LockRetryPacer pacer(kCounterLockRetries);
+    for (;;) {
+        bool unkeyedHeld = false;
+        for (uint32_t recno = 1; recno < mine; ++recno) {
+            area.goTo(recno);
+            if (holdsKey(area, key)) return recno;
+            if (!VOFieldGet(kt::kKind).isBlank() || area.deleted() || area.isLocked(recno))
+                continue;
+            if (area.rlock(recno))
+                area.unlock(recno);
+            else
+                unkeyedHeld = true;
+        }
+        if (!unkeyedHeld || !pacer.wait()) return mine;
+    }
+}
+
+// Our duplicate counter record, never read or counted from: unmarked, deleted, released.
+void giveUpCounterRecord(engine::WorkArea& area, uint32_t recno) {
+    area.goTo(recno);
+    if (const int pos = area.fieldPos(tables::kValidity); pos > 0)
+        area.fieldPut(pos, rt::Value::text(""));
+    area.deleteRecord();
+    area.commit();
+    area.unlock(recno);
+}
+
 // The yearly counter every S_KONTNO has; a table without it is refused like any field access.
 int yearCounterPos(engine::WorkArea& area) {
     const int pos = area.fieldPos(kt::kYearCounter);
@@ -62,10 +105,20 @@ NumberingResult KontNo_Seek(uint16_t kind, int64_t division, rt::Date date, bool
         }
         if (!detail::appendKeepingLocks(area, kCounterLockRetries))
             return {0, busy(kind, division, date)};
+        const CounterKey wanted{kind, division, import::year(date)};
+        const uint32_t mine = area.recno();
         VOFieldPut(kt::kKind, rt::Value::integer(kind));
-        VOFieldPut(kt::kYear, rt::Value::integer(import::year(date)));
+        VOFieldPut(kt::kYear, rt::Value::integer(wanted.year));
         VOFieldPut(kt::kDivision, rt::Value::integer(division));
         area.commit();
+        const uint32_t winner = firstCounterRecord(area, wanted, mine);
+        if (winner != mine) {
+            giveUpCounterRecord(area, mine);
+            area.goTo(winner);
+            if (lock && !VORLockRetry(kCounterLockRetries)) return {0, busy(kind, division, date)};
+            return {1, {}};
+        }
+        area.goTo(mine);
         if (!lock) VOUnlockRecord();
         return {1, {}};
     });
