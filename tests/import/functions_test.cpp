@@ -1,6 +1,7 @@
 // The table access layer on a real demo database.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,7 +9,9 @@
 #include "import/accounting_tables.h"
 #include "import/engine/workspace.h"
 #include "import/functions.h"
+#include "import/lock_retry.h"
 #include "import_harness.h"
+#include "lock_holder.h"
 #include "runtime/call_level.h"
 #include "runtime/runtime_error.h"
 #include "runtime/settings.h"
@@ -18,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using rt::Value;
+using testsupport::LockHolder;
 
 std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -234,23 +238,11 @@ class RecordLocks : public ImportTest {
         ImportTest::SetUp();
         makeDatabase({.orders = 3});
     }
-    // A child holding record `recno` of `file` until told to let go ('r'), or until the test
-    // goes; it says 'h' once it holds the lock.
-    std::unique_ptr<ChildProcess> holdRecord(const std::string& file, uint32_t recno) {
-        const std::string path = table(file);
-        auto child = std::make_unique<ChildProcess>([path, recno](Channel& channel) {
-            engine::Workspace own;
-            engine::WorkArea& area = own.use(path, "", true, false);
-            if (!area.rlock(recno)) return 1;
-            channel.send('h');
-            channel.receive();
-            area.unlock(recno);
-            channel.send('u');
-            channel.receive();
-            return 0;
-        });
-        EXPECT_EQ(child->channel().receive(), 'h');
-        return child;
+    // Another process holding record `recno` of `file` until released.
+    std::unique_ptr<LockHolder> holdRecord(const std::string& file, uint32_t recno) {
+        auto holder = std::make_unique<LockHolder>(table(file), LockHolder::record(recno));
+        EXPECT_TRUE(holder->held()) << holder->reply();
+        return holder;
     }
 };
 
@@ -268,7 +260,7 @@ TEST_F(RecordLocks, DatedRecordIsRefusedWithoutALockRequest) {
     EXPECT_FALSE(area.isLocked(2));
     EXPECT_EQ(fileBytes(table("S_SALOEX.KVX")), before) << "no lock marks written";
     EXPECT_FALSE(VORLockRetry(2));
-    EXPECT_EQ(window_.pumps, 2);
+    EXPECT_GE(window_.pumps, 1) << "refused again after waiting";
 
     EXPECT_TRUE(VOCHECKRLOCK(false)) << "without the deletion check it locks";
     EXPECT_TRUE(area.isLocked(2));
@@ -314,44 +306,61 @@ TEST_F(RecordLocks, FileLockCountsAsHeld) {
     EXPECT_EQ(fileBytes(table("S_DIVISI.KVX")), before);
 }
 
-TEST_F(RecordLocks, RetryGivesUpAfterItsRetriesWaitingBetween) {
+TEST_F(RecordLocks, RetryGivesUpOnceItsPatienceIsSpentPumpingMeanwhile) {
+    // Patience is retries x the lock-retry wait of elapsed time; a wait that returned at once
+    // would give up long before.
+    setLockRetryWait(20);
     auto holder = holdRecord("S_SALORD.KVX", 2);
     ASSERT_TRUE(VOOpenTable("S_SALORD.KVX", "S_SALORD", db_, true));
     workspace().current()->goTo(2);
-    for (int retries : {1, 3, 5}) {
+    for (int retries : {1, 5}) {
         SCOPED_TRACE(retries);
         window_.pumps = 0;
+        const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(VORLockRetry(retries));
-        EXPECT_EQ(window_.pumps, retries) << "one wait after each of the first retries+1 "
-                                             "failures but the last";
+        // Tick counts are whole milliseconds.
+        EXPECT_GE(std::chrono::steady_clock::now() - started,
+                  std::chrono::milliseconds(20 * retries - 1));
+        EXPECT_GE(window_.pumps, 1) << "the window is pumped while waiting";
         EXPECT_FALSE(workspace().current()->isLocked(2));
     }
     window_.pumps = 0;
     EXPECT_FALSE(VOCHECKRLOCK(true));
-    EXPECT_EQ(window_.pumps, 0);
+    EXPECT_EQ(window_.pumps, 0) << "a single attempt never waits";
 }
 
-TEST_F(RecordLocks, LockFreedDuringTheLastWaitIsTakenByTheNextAttempt) {
-    // Released in the pump of wait k: attempt k+1 gets it. With retries 3 the last wait is the
-    // third, so attempt 4 (of at most 5) must still come.
-    for (int retries : {3, 0}) {
+TEST_F(RecordLocks, LockFreedWhileWaitingIsTaken) {
+    // Freed in the third pump: a later attempt takes it, with a limit (3 retries of 1 ms can
+    // still be waiting) and without one.
+    for (int retries : {0, 1000}) {
         SCOPED_TRACE(retries);
-        const int releaseAt = retries > 0 ? retries : 7;
         auto holder = holdRecord("S_SALORD.KVX", 2);
         ASSERT_TRUE(VOOpenTable("S_SALORD.KVX", "S_SALORD", db_, true));
         workspace().current()->goTo(2);
         window_.pumps = 0;
         window_.onPump = [&](int pump) {
-            if (pump != releaseAt) return;
-            holder->channel().send('r');
-            EXPECT_EQ(holder->channel().receive(), 'u');
+            if (pump == 3) holder->release();
         };
         EXPECT_TRUE(VORLockRetry(retries));
-        EXPECT_EQ(window_.pumps, releaseAt);
+        EXPECT_GE(window_.pumps, 3);
         EXPECT_TRUE(workspace().current()->isLocked(2));
         window_.onPump = nullptr;
         VOCloseAlias("S_SALORD");
     }
+}
+
+TEST_F(RecordLocks, RetryWaitsStartShortAndGrowToTheLockRetryWait) {
+    setLockRetryWait(500);
+    EXPECT_LE(LockRetryPacer(50).nextWait(), 5u) << "a brief collision costs a few milliseconds";
+    // Each wait doubles the next one, up to the lock-retry wait.
+    setLockRetryWait(8);
+    LockRetryPacer pacer(0);
+    std::vector<uint32_t> seen;
+    for (int i = 0; i < 5; ++i) {
+        seen.push_back(pacer.nextWait());
+        ASSERT_TRUE(pacer.wait());
+    }
+    EXPECT_EQ(seen, (std::vector<uint32_t>{2, 4, 8, 8, 8}));
 }
 
 TEST_F(RecordLocks, UnlockReleasesOnlyTheCurrentRecord) {
@@ -370,7 +379,10 @@ TEST_F(RecordLocks, WaitPumpsTheWindowUntilTheTimeHasPassed) {
     window_.pumps = 0;
     VOWait(0);
     EXPECT_EQ(window_.pumps, 0);
+    const auto started = std::chrono::steady_clock::now();
     VOWait(20);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(19))
+        << "tick counts are whole milliseconds";
     EXPECT_GE(window_.pumps, 1);
 }
 

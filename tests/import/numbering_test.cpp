@@ -1,7 +1,9 @@
 // Document numbers and record ids on a real demo database.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -9,12 +11,14 @@
 #include "import/functions.h"
 #include "import/numbering.h"
 #include "import_harness.h"
+#include "lock_holder.h"
 
 namespace zv::import::test {
 namespace {
 
 using rt::Date;
 using rt::Value;
+using testsupport::LockHolder;
 
 const Date kMarch15 = Date::fromYmd(2024, 3, 15);
 
@@ -195,52 +199,6 @@ TEST_F(DocumentNumbers, MissingCounterRecordIsCreatedForKindDivisionAndYear) {
     }
 }
 
-TEST_F(DocumentNumbers, CounterHeldByAnotherUserIsNeitherReadNorWritten) {
-    makeDatabase({.orders = 3, .linesPerOrder = 0, .orderDate = kMarch15});
-    // The year's counter record of kind 5 is the last one the demo maker wrote.
-    uint32_t counterRecno = 0;
-    {
-        engine::Workspace own;
-        counterRecno = own.use(table("S_KONTNO.KVX"), "", true, true).recCount();
-    }
-    const std::string path = table("S_KONTNO.KVX");
-    ChildProcess holder([path, counterRecno](Channel& channel) {
-        engine::Workspace own;
-        engine::WorkArea& area = own.use(path, "", true, false);
-        if (!area.rlock(counterRecno)) return 1;
-        channel.send('h');
-        channel.receive();
-        return 0;
-    });
-    ASSERT_EQ(holder.channel().receive(), 'h');
-    openCycleTables();
-
-    NumberingResult got = KONTNO_GET(5, 0, kMarch15, true);
-    EXPECT_FALSE(got.ok());
-    EXPECT_EQ(got.value, 0);
-    EXPECT_NE(got.failure.find("S_KONTNO"), std::string::npos) << got.failure;
-    EXPECT_NE(got.failure.find("kind 5"), std::string::npos) << got.failure;
-    EXPECT_NE(got.failure.find("2024"), std::string::npos) << got.failure;
-    EXPECT_EQ(window_.pumps, 50) << "50 waits: 52 attempts";
-
-    workspace().select("S_SALORD");
-    NumberingResult first = firstFreeDocumentNumber(5, kMarch15, 7);
-    EXPECT_FALSE(first.ok());
-    NumberingResult put = KontNo_Put(5, 0, kMarch15, 99);
-    EXPECT_FALSE(put.ok());
-    EXPECT_TRUE(workspace().find("S_KONTNO")->lockList().empty());
-
-    NumberingResult read = KONTNO_GET(5, 0, kMarch15, false);
-    EXPECT_TRUE(read.ok()) << "reading without lock needs no lock";
-    EXPECT_EQ(read.value, 3);
-    holder.channel().send('r');
-    ASSERT_EQ(holder.wait(), 0);
-    workspace().closeAll();
-    EXPECT_EQ(counterField("LAST_00", 2026), Value());
-    EXPECT_EQ(counterField("LAST_00", 2024), Value::integer(3));
-    EXPECT_EQ(counterField("KUNCI_OLEH", 2024), Value::integer(0)) << "no lock marks written";
-}
-
 // ---- record ids ----
 
 class RecordIds : public ImportTest {
@@ -337,29 +295,73 @@ TEST_F(RecordIds, ExistingIdIsKeptUnlessForced) {
     EXPECT_EQ(VOFieldGet("ID"), Value::integer(2)) << "but a field holding one is not overwritten";
 }
 
-TEST_F(RecordIds, IdCounterHeldByAnotherUserGivesZeroWithoutWriting) {
-    makeDatabase({.orders = 3, .linesPerOrder = 0});
-    const std::string path = table("S_TABLID.KVX");
-    ChildProcess holder([path](Channel& channel) {
+// ---- counters held by another user ----
+
+// A counter that another user holds past the patience is neither read nor written, and the
+// caller gets a line naming it; the wait lasts the patience (retries x the 1 ms test wait).
+TEST_F(RecordIds, CounterHeldByAnotherUserIsNeitherReadNorWritten) {
+    struct Case {
+        const char* file;
+        uint32_t recno;  // 0: the last record (the demo's counter of kind 5 for the order year)
+        int patienceMs;
+        std::function<NumberingResult()> take;
+        std::vector<std::string> named;
+        const char* counterField;
+    } cases[] = {
+        {"S_KONTNO.KVX", 0, 50, [] { return KONTNO_GET(5, 0, kMarch15, true); },
+         {"S_KONTNO", "kind 5", "2024"}, "LAST_00"},
+        {"S_TABLID.KVX", 28, 100, [this] { return assignToNewHeader(); }, {"S_TABLID", "28"},
+         "LAST_ID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        makeDatabase({.orders = 3, .linesPerOrder = 0, .orderDate = kMarch15});
+        uint32_t recno = c.recno;
+        if (recno == 0) {
+            engine::Workspace own;
+            recno = own.use(table(c.file), "", true, true).recCount();
+        }
+        const std::string before = fileBytes(table(c.file));
+        LockHolder holder(table(c.file), LockHolder::record(recno));
+        ASSERT_TRUE(holder.held()) << holder.reply();
+        openCycleTables();
+
+        const auto started = std::chrono::steady_clock::now();
+        NumberingResult got = c.take();
+        EXPECT_GE(std::chrono::steady_clock::now() - started,
+                  std::chrono::milliseconds(c.patienceMs - 1));
+        EXPECT_FALSE(got.ok());
+        EXPECT_EQ(got.value, 0);
+        for (const std::string& part : c.named)
+            EXPECT_NE(got.failure.find(part), std::string::npos) << got.failure;
+        EXPECT_TRUE(workspace().find("S_KONTNO")->lockList().empty());
+        EXPECT_TRUE(workspace().find("S_TABLID")->lockList().empty());
+
+        holder.release();
+        workspace().closeAll();
+        EXPECT_EQ(fileBytes(table(c.file)), before) << "no counter, no lock marks written";
+    }
+}
+
+TEST_F(DocumentNumbers, HeldCounterIsStillReadWithoutLockAndNeverStored) {
+    makeDatabase({.orders = 3, .linesPerOrder = 0, .orderDate = kMarch15});
+    uint32_t counterRecno = 0;
+    {
         engine::Workspace own;
-        engine::WorkArea& area = own.use(path, "", true, false);
-        if (!area.rlock(28)) return 1;
-        channel.send('h');
-        channel.receive();
-        return 0;
-    });
-    ASSERT_EQ(holder.channel().receive(), 'h');
+        counterRecno = own.use(table("S_KONTNO.KVX"), "", true, true).recCount();
+    }
+    LockHolder holder(table("S_KONTNO.KVX"), LockHolder::record(counterRecno));
+    ASSERT_TRUE(holder.held()) << holder.reply();
     openCycleTables();
-    NumberingResult id = assignToNewHeader();
-    EXPECT_FALSE(id.ok());
-    EXPECT_EQ(id.value, 0);
-    EXPECT_NE(id.failure.find("S_TABLID"), std::string::npos) << id.failure;
-    EXPECT_EQ(window_.pumps, 100) << "100 waits: 102 attempts";
-    EXPECT_TRUE(VOFieldGet("ID").isBlank());
-    holder.channel().send('r');
-    ASSERT_EQ(holder.wait(), 0);
+    workspace().select("S_SALORD");
+    EXPECT_FALSE(firstFreeDocumentNumber(5, kMarch15, 7).ok());
+    EXPECT_FALSE(KontNo_Put(5, 0, kMarch15, 99).ok());
+    NumberingResult read = KONTNO_GET(5, 0, kMarch15, false);
+    EXPECT_TRUE(read.ok()) << "reading without lock needs no lock";
+    EXPECT_EQ(read.value, 3);
+    holder.release();
     workspace().closeAll();
-    EXPECT_EQ(tablid(28, "LAST_ID"), Value::integer(3));
+    EXPECT_EQ(counterField("LAST_00", 2024), Value::integer(3));
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// Another user of the tables in a real second process: it opens a table shared, takes one lock
+// (a record, the whole file, or the index writer lock) and holds it until told to let go.
+//
+//   LockHolder holder(path, LockHolder::record(2));
+//   ASSERT_TRUE(holder.held());
+//   ... the test meets the lock ...
+//   holder.release();  // returns once the lock is free
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace zv::testsupport {
+
+class LockHolder {
+  public:
+    struct What {
+        std::string kind;  // "record", "file" or "index"
+        uint32_t recno = 0;
+    };
+    static What record(uint32_t recno) { return {"record", recno}; }
+    static What file() { return {"file", 0}; }
+    static What indexWrite() { return {"index", 0}; }
+
+    // Starts the holder on the table at `tablePath` and waits until it has taken the lock (or
+    // found it taken by someone else, or failed).
+    LockHolder(const std::string& tablePath, const What& what);
+    ~LockHolder();  // releases
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool held() const { return held_; }
+    // What the holder said when it started: "locked", "busy", or its error.
+    const std::string& reply() const { return reply_; }
+    // The holder lets go and ends; the lock is free when this returns.
+    void release();
+
+  private:
+    pid_t pid_ = 0;
+    int toChild_ = -1;
+    bool held_ = false;
+    std::string reply_;
+};
+
+}  // namespace zv::testsupport

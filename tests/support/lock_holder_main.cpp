@@ -1,0 +1,47 @@
+// zv_lock_holder <table> record <recno> | file 0 | index 0: another user of the tables. Opens
+// the table shared, takes the lock, prints "locked" (or "busy" when someone else has it) and
+// holds it until its standard input ends.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "import/engine/table.h"
+#include "import/engine/table_index.h"
+#include "import/engine/workspace.h"
+
+namespace {
+int holdUntilInputEnds(bool locked) {
+    std::cout << (locked ? "locked" : "busy") << std::endl;
+    if (!locked) return 1;
+    std::string ignored;
+    while (std::getline(std::cin, ignored)) {
+    }
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: zv_lock_holder <table> record <recno> | file 0 | index 0\n";
+        return 2;
+    }
+    const std::string kind = argv[2];
+    try {
+        zv::engine::Workspace ws;
+        zv::engine::WorkArea& area = ws.use(argv[1], "", /*shared=*/true, /*readOnly=*/false);
+        if (kind == "record")
+            return holdUntilInputEnds(
+                area.rlock(static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10))));
+        if (kind == "file") return holdUntilInputEnds(area.flock());
+        if (kind == "index" && area.table().index()) {
+            zv::engine::IndexLock held =
+                area.table().index()->lock(zv::engine::IndexLock::Mode::Write, "HOLD");
+            return holdUntilInputEnds(true);
+        }
+        std::cout << "unknown lock " << kind << std::endl;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cout << "error: " << e.what() << std::endl;
+        return 3;
+    }
+}
