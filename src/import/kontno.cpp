@@ -152,14 +152,18 @@ NumberingResult KontNo_Put(uint16_t kind, int64_t division, rt::Date date, int64
 }
 
 NumberingResult firstFreeDocumentNumber(uint16_t kind, rt::Date date, uint16_t noWidth) {
-    NumberingResult last = KONTNO_GET(kind, tables::salord::kDivision, date, true);
+    return firstFreeDocumentNumber(kind, tables::salord::kDivision, date, noWidth);
+}
+
+NumberingResult firstFreeDocumentNumber(uint16_t kind, int64_t division, rt::Date date,
+                                        uint16_t noWidth) {
+    if (!detail::perDivision()) division = 0;
+    NumberingResult last = KONTNO_GET(kind, division, date, true);
     if (!last.ok()) return last;
     int64_t number = last.value + 1;
     // Without the order (already reported as an error line) there is nothing to search in.
     if (VOSetOrder(tables::salord::kOrderNo)) {
-        while (VOSeek(
-            rt::Value::text(KontNo_DocKey(number, date, tables::salord::kDivision, noWidth))))
-            ++number;
+        while (VOSeek(rt::Value::text(KontNo_DocKey(number, date, division, noWidth)))) ++number;
     }
     return {number, {}};
 }

@@ -50,6 +50,9 @@ NumberingResult KontNo_Put(uint16_t kind, int64_t division, rt::Date date, int64
 // (or, giving the number up, unlocks the counter record or closes S_KONTNO). A table without
 // order "NO" gets the line of VOSetOrder and the counter's number unsearched.
 NumberingResult firstFreeDocumentNumber(uint16_t kind, rt::Date date, uint16_t noWidth);
+// The same in `division` (used with per-division numbering, else 0): its counter and its keys.
+NumberingResult firstFreeDocumentNumber(uint16_t kind, int64_t division, rt::Date date,
+                                        uint16_t noWidth);
 
 // Key of order "NO" of S_SALORD: number padded to `noWidth` (S_SALORD NO) + KontNo_Suffix.
 std::string KontNo_DocKey(int64_t number, rt::Date date, int64_t division, uint16_t noWidth);
