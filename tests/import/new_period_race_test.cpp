@@ -1,0 +1,194 @@
+// The first orders of a new period, entered at the same moment by the importer and by a user of
+// the accounting package (kvxsim, a process of its own), on tables that have no counter record
+// for the period yet: both create one, and exactly one may survive, or two numbers repeat.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "import/engine/workspace.h"
+#include "import/functions.h"
+#include "import/order_import.h"
+#include "import_harness.h"
+
+extern char** environ;
+
+namespace zv::import::test {
+namespace {
+
+using rt::Value;
+
+constexpr int kRounds = 50;
+constexpr int kOrdersEach = 2;
+constexpr int kFirstYear = 2031;
+
+// kvxsim entering orders dated `date`, started and waiting for its go.
+class Simulator {
+  public:
+    Simulator(const std::string& db, rt::Date date) {
+        char dated[16];
+        std::snprintf(dated, sizeof dated, "%04d-%02d-%02d", date.year(), date.month(),
+                      date.day());
+        const std::string orders = std::to_string(kOrdersEach);
+        std::vector<std::string> args = {ZV_KVXSIM, "--db",    db,    "--orders", orders,
+                                         "--lines", "0",       "--date", dated, "--wait-go"};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int in[2], out[2];
+        EXPECT_EQ(::pipe(in), 0);
+        EXPECT_EQ(::pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        EXPECT_EQ(posix_spawn(&pid_, ZV_KVXSIM, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        toChild_ = in[1];
+        fromChild_ = ::fdopen(out[0], "r");
+        EXPECT_EQ(readLine(), "ready");
+    }
+    ~Simulator() {
+        if (toChild_ >= 0) ::close(toChild_);
+        finish();
+    }
+    void go() { [[maybe_unused]] ssize_t n = ::write(toChild_, "\n", 1); }
+    // Waits for the end; its exit code, every line it printed in `output`.
+    int finish() {
+        for (std::string line = readLine(); !line.empty(); line = readLine())
+            output += line + "\n";
+        if (fromChild_) std::fclose(fromChild_);
+        fromChild_ = nullptr;
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = 0;
+        return code_;
+    }
+    std::string output;
+
+  private:
+    std::string readLine() {
+        std::string line;
+        for (int c; fromChild_ && (c = std::fgetc(fromChild_)) != EOF && c != '\n';)
+            line += static_cast<char>(c);
+        return line;
+    }
+    pid_t pid_ = 0;
+    int toChild_ = -1;
+    std::FILE* fromChild_ = nullptr;
+    int code_ = -1;
+};
+
+// The importer: kOrdersEach new orders dated `date`, after the go.
+int importOrders(Channel& channel, const std::string& db, rt::Date date, uint32_t firstServerId) {
+    for (const char* name : {"S_KONTNO", "S_TABLID", "S_SALORD", "S_SALOEX"})
+        if (!VOOpenTable(std::string(name) + ".KVX", name, db, true)) return 2;
+    workspace().select("S_SALORD");
+    const uint16_t noWidth = VOFieldLen("NO");
+    channel.send('o');
+    if (channel.receive() != 'g') return 3;
+    for (uint32_t i = 0; i < kOrdersEach; ++i) {
+        SalesOrder order;
+        order.serverId = firstServerId + i;
+        order.date = date;
+        order.header = {{"DBF_VLD", Value::text("MTST")},
+                        {"DIVISI_ID", Value::integer(0)},
+                        {"TANGGAL", Value::date(date)},
+                        {"KVSO_ID", Value::integer(order.serverId)}};
+        const OrderOutcome outcome = importOrder(order, noWidth);
+        if (!outcome.imported) {
+            std::fprintf(stderr, "importer: %s\n", outcome.failure.c_str());
+            return 4;
+        }
+    }
+    workspace().closeAll();
+    return 0;
+}
+
+class NewPeriodRace : public ImportTest {};
+
+TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDistinctNumbers) {
+    struct Rule {
+        const char* name;
+        int period;
+        bool perDivision;
+        const char* counter;  // field of the 15 March counter
+    } rules[] = {
+        {"day", 1, false, "LAST_0315"},
+        {"month", 2, false, "LAST_03"},
+        {"year", 3, false, "LAST_00"},
+        {"year per division", 3, true, "LAST_00"},
+    };
+    for (const Rule& rule : rules) {
+        SCOPED_TRACE(rule.name);
+        context_.WNOSECARA = static_cast<uint16_t>(rule.period);
+        context_.LNOPERDIVISI = rule.perDivision;
+        makeDatabase({.noSecara = rule.period,
+                      .noDivisi = rule.perDivision,
+                      .orders = 2,
+                      .linesPerOrder = 0,
+                      .dailyCounters = rule.period == 1});
+        for (int round = 0; round < kRounds; ++round) {
+            const rt::Date date = rt::Date::fromYmd(kFirstYear + round, 3, 15);
+            Simulator simulator(db_, date);
+            const std::string db = db_;
+            const uint32_t serverIds = 700000 + 10 * round;
+            ChildProcess importer(
+                [&](Channel& c) { return importOrders(c, db, date, serverIds); });
+            ASSERT_EQ(importer.channel().receive(), 'o');
+            simulator.go();
+            importer.channel().send('g');
+            ASSERT_EQ(importer.wait(), 0) << "round " << round;
+            ASSERT_EQ(simulator.finish(), 0) << "round " << round << "\n" << simulator.output;
+        }
+
+        engine::Workspace own;
+        engine::WorkArea& kontno = own.use(table("S_KONTNO.KVX"), "", true, true);
+        std::map<int64_t, int> countersPerYear;
+        std::map<int64_t, int64_t> lastPerYear;
+        for (kontno.goTop(); !kontno.eof(); kontno.skip()) {
+            const int64_t year = kontno.fieldGet(kontno.fieldPos("TAHUN")).asInt();
+            if (kontno.deleted() || year < kFirstYear) continue;
+            EXPECT_EQ(kontno.fieldGet(kontno.fieldPos("UNTUK")), Value::integer(5));
+            EXPECT_EQ(kontno.fieldGet(kontno.fieldPos("DIVISI_ID")), Value::integer(0));
+            ++countersPerYear[year];
+            lastPerYear[year] = kontno.fieldGet(kontno.fieldPos(rule.counter)).asInt();
+        }
+        engine::WorkArea& salord = own.use(table("S_SALORD.KVX"), "", true, true);
+        std::map<int64_t, std::set<int64_t>> numbersPerYear;
+        std::set<int64_t> ids;
+        for (salord.goTop(); !salord.eof(); salord.skip()) {
+            if (salord.deleted() || salord.fieldGet(salord.fieldPos("DBF_VLD")).isBlank())
+                continue;
+            const int64_t no = salord.fieldGet(salord.fieldPos("NO")).asInt();
+            const int64_t year = salord.fieldGet(salord.fieldPos("TANGGAL")).asDate().year();
+            EXPECT_TRUE(ids.insert(salord.fieldGet(salord.fieldPos("ID")).asInt()).second);
+            if (year < kFirstYear) continue;
+            EXPECT_TRUE(numbersPerYear[year].insert(no).second)
+                << "NO " << no << " twice in " << year;
+        }
+        own.closeAll();
+        for (int round = 0; round < kRounds; ++round) {
+            const int64_t year = kFirstYear + round;
+            EXPECT_EQ(countersPerYear[year], 1) << year;
+            EXPECT_EQ(numbersPerYear[year].size(), 2u * kOrdersEach) << year;
+            if (!numbersPerYear[year].empty()) {
+                EXPECT_EQ(lastPerYear[year], *numbersPerYear[year].rbegin()) << year;
+            }
+        }
+        EXPECT_EQ(indexProblems(db_), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace zv::import::test
