@@ -2,9 +2,6 @@
 // the accounting package (kvxsim, a process of its own), on tables that have no counter record
 // for the period yet: both create one, and exactly one may survive, or two numbers repeat.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -16,8 +13,7 @@
 #include "import/functions.h"
 #include "import/order_import.h"
 #include "import_harness.h"
-
-extern char** environ;
+#include "sim_process.h"
 
 namespace zv::import::test {
 namespace {
@@ -28,66 +24,13 @@ constexpr int kRounds = 50;
 constexpr int kOrdersEach = 2;
 constexpr int kFirstYear = 2031;
 
-// kvxsim entering orders dated `date`, started and waiting for its go.
-class Simulator {
-  public:
-    Simulator(const std::string& db, rt::Date date) {
-        char dated[16];
-        std::snprintf(dated, sizeof dated, "%04d-%02d-%02d", date.year(), date.month(),
-                      date.day());
-        const std::string orders = std::to_string(kOrdersEach);
-        std::vector<std::string> args = {ZV_KVXSIM, "--db",    db,    "--orders", orders,
-                                         "--lines", "0",       "--date", dated, "--wait-go"};
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int in[2], out[2];
-        EXPECT_EQ(::pipe(in), 0);
-        EXPECT_EQ(::pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        EXPECT_EQ(posix_spawn(&pid_, ZV_KVXSIM, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        toChild_ = in[1];
-        fromChild_ = ::fdopen(out[0], "r");
-        EXPECT_EQ(readLine(), "ready");
-    }
-    ~Simulator() {
-        if (toChild_ >= 0) ::close(toChild_);
-        finish();
-    }
-    void go() { [[maybe_unused]] ssize_t n = ::write(toChild_, "\n", 1); }
-    // Waits for the end; its exit code, every line it printed in `output`.
-    int finish() {
-        for (std::string line = readLine(); !line.empty(); line = readLine())
-            output += line + "\n";
-        if (fromChild_) std::fclose(fromChild_);
-        fromChild_ = nullptr;
-        int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        pid_ = 0;
-        return code_;
-    }
-    std::string output;
-
-  private:
-    std::string readLine() {
-        std::string line;
-        for (int c; fromChild_ && (c = std::fgetc(fromChild_)) != EOF && c != '\n';)
-            line += static_cast<char>(c);
-        return line;
-    }
-    pid_t pid_ = 0;
-    int toChild_ = -1;
-    std::FILE* fromChild_ = nullptr;
-    int code_ = -1;
-};
+// kvxsim entering kOrdersEach orders dated `date`, its tables open, waiting for its go.
+tools::SimProcess startSimulator(const std::string& db, rt::Date date) {
+    char dated[16];
+    std::snprintf(dated, sizeof dated, "%04d-%02d-%02d", date.year(), date.month(), date.day());
+    return tools::SimProcess(ZV_KVXSIM, {"--db", db, "--orders", std::to_string(kOrdersEach),
+                                         "--lines", "0", "--date", dated});
+}
 
 // The importer: kOrdersEach new orders dated `date`, after the go.
 int importOrders(Channel& channel, const std::string& db, rt::Date date, uint32_t firstServerId) {
@@ -140,7 +83,8 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
                       .dailyCounters = rule.period == 1});
         for (int round = 0; round < kRounds; ++round) {
             const rt::Date date = rt::Date::fromYmd(kFirstYear + round, 3, 15);
-            Simulator simulator(db_, date);
+            tools::SimProcess simulator = startSimulator(db_, date);
+            ASSERT_TRUE(simulator.ready());
             const std::string db = db_;
             const uint32_t serverIds = 700000 + 10 * round;
             ChildProcess importer(
@@ -149,7 +93,7 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
             simulator.go();
             importer.channel().send('g');
             ASSERT_EQ(importer.wait(), 0) << "round " << round;
-            ASSERT_EQ(simulator.finish(), 0) << "round " << round << "\n" << simulator.output;
+            ASSERT_EQ(simulator.finish(), 0) << "round " << round << "\n" << simulator.output();
         }
 
         engine::Workspace own;
