@@ -1,6 +1,7 @@
 #pragma once
 // Another user of the tables in a real second process: it opens a table shared, takes one lock
-// (a record, the whole file, or the index writer lock) and holds it until told to let go.
+// (a record, the whole file, or the writer or a reader lock of its index) and holds it until told
+// to let go.
 //
 //   LockHolder holder(path, LockHolder::record(2));
 //   ASSERT_TRUE(holder.held());
@@ -16,12 +17,13 @@ namespace zv::testsupport {
 class LockHolder {
   public:
     struct What {
-        std::string kind;  // "record", "file" or "index"
+        std::string kind;  // "record", "file", "index" or "index-read"
         uint32_t recno = 0;
     };
     static What record(uint32_t recno) { return {"record", recno}; }
     static What file() { return {"file", 0}; }
     static What indexWrite() { return {"index", 0}; }
+    static What indexRead() { return {"index-read", 0}; }
 
     // Starts the holder on the table at `tablePath` and waits until it has taken the lock (or
     // found it taken by someone else, or failed).

@@ -1,4 +1,5 @@
-// zv_lock_holder <table> record <recno> | file 0 | index 0: another user of the tables. Opens
+// zv_lock_holder <table> record <recno> | file 0 | index 0 | index-read 0: another user of the
+// tables (index: the writer lock of its index; index-read: one reader's lock). Opens
 // the table shared, takes the lock, prints "locked" (or "busy" when someone else has it) and
 // holds it until its standard input ends.
 #include <cstdlib>
@@ -22,7 +23,7 @@ int holdUntilInputEnds(bool locked) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::cerr << "usage: zv_lock_holder <table> record <recno> | file 0 | index 0\n";
+        std::cerr << "usage: zv_lock_holder <table> record <recno> | file 0 | index 0 | index-read 0\n";
         return 2;
     }
     const std::string kind = argv[2];
@@ -33,9 +34,11 @@ int main(int argc, char** argv) {
             return holdUntilInputEnds(
                 area.rlock(static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10))));
         if (kind == "file") return holdUntilInputEnds(area.flock());
-        if (kind == "index" && area.table().index()) {
-            zv::engine::IndexLock held =
-                area.table().index()->lock(zv::engine::IndexLock::Mode::Write, "HOLD");
+        if ((kind == "index" || kind == "index-read") && area.table().index()) {
+            zv::engine::IndexLock held = area.table().index()->lock(
+                kind == "index" ? zv::engine::IndexLock::Mode::Write
+                                : zv::engine::IndexLock::Mode::Read,
+                "HOLD");
             return holdUntilInputEnds(true);
         }
         std::cout << "unknown lock " << kind << std::endl;
