@@ -65,12 +65,15 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
         const char* name;
         int period;
         bool perDivision;
-        const char* counter;  // field of the 15 March counter
+        const char* counter;  // field of the 15 March counter; none without a period
     } rules[] = {
         {"day", 1, false, "LAST_0315"},
         {"month", 2, false, "LAST_03"},
         {"year", 3, false, "LAST_00"},
         {"year per division", 3, true, "LAST_00"},
+        // No period in the key: numbers run on across the years, taken under the lock of the
+        // year's counter record, which stores nothing.
+        {"no period", 0, false, nullptr},
     };
     for (const Rule& rule : rules) {
         SCOPED_TRACE(rule.name);
@@ -106,10 +109,12 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
             EXPECT_EQ(kontno.fieldGet(kontno.fieldPos("UNTUK")), Value::integer(5));
             EXPECT_EQ(kontno.fieldGet(kontno.fieldPos("DIVISI_ID")), Value::integer(0));
             ++countersPerYear[year];
-            lastPerYear[year] = kontno.fieldGet(kontno.fieldPos(rule.counter)).asInt();
+            if (rule.counter)
+                lastPerYear[year] = kontno.fieldGet(kontno.fieldPos(rule.counter)).asInt();
         }
+        // Numbers count per year, or across all years without a period (key 0).
         engine::WorkArea& salord = own.use(table("S_SALORD.KVX"), "", true, true);
-        std::map<int64_t, std::set<int64_t>> numbersPerYear;
+        std::map<int64_t, std::set<int64_t>> numbersPerKey;
         std::set<int64_t> ids;
         for (salord.goTop(); !salord.eof(); salord.skip()) {
             if (salord.deleted() || salord.fieldGet(salord.fieldPos("DBF_VLD")).isBlank())
@@ -117,17 +122,18 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
             const int64_t no = salord.fieldGet(salord.fieldPos("NO")).asInt();
             const int64_t year = salord.fieldGet(salord.fieldPos("TANGGAL")).asDate().year();
             EXPECT_TRUE(ids.insert(salord.fieldGet(salord.fieldPos("ID")).asInt()).second);
-            if (year < kFirstYear) continue;
-            EXPECT_TRUE(numbersPerYear[year].insert(no).second)
-                << "NO " << no << " twice in " << year;
+            const int64_t key = rule.counter ? year : 0;
+            EXPECT_TRUE(numbersPerKey[key].insert(no).second) << "NO " << no << " twice in " << key;
         }
         own.closeAll();
+        EXPECT_EQ(ids.size(), 2u + 2u * kOrdersEach * kRounds);
         for (int round = 0; round < kRounds; ++round) {
             const int64_t year = kFirstYear + round;
             EXPECT_EQ(countersPerYear[year], 1) << year;
-            EXPECT_EQ(numbersPerYear[year].size(), 2u * kOrdersEach) << year;
-            if (!numbersPerYear[year].empty()) {
-                EXPECT_EQ(lastPerYear[year], *numbersPerYear[year].rbegin()) << year;
+            if (!rule.counter) continue;
+            EXPECT_EQ(numbersPerKey[year].size(), 2u * kOrdersEach) << year;
+            if (!numbersPerKey[year].empty()) {
+                EXPECT_EQ(lastPerYear[year], *numbersPerKey[year].rbegin()) << year;
             }
         }
         EXPECT_EQ(indexProblems(db_), std::vector<std::string>{});
