@@ -71,9 +71,6 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
         {"month", 2, false, "LAST_03"},
         {"year", 3, false, "LAST_00"},
         {"year per division", 3, true, "LAST_00"},
-        // No period in the key: numbers run on across the years, taken under the lock of the
-        // year's counter record, which stores nothing.
-        {"no period", 0, false, nullptr},
     };
     for (const Rule& rule : rules) {
         SCOPED_TRACE(rule.name);

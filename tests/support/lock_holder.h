@@ -7,10 +7,10 @@
 //   ASSERT_TRUE(holder.held());
 //   ... the test meets the lock ...
 //   holder.release();  // returns once the lock is free
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
+
+#include "piped_process.h"
 
 namespace zv::testsupport {
 
@@ -28,9 +28,7 @@ class LockHolder {
     // Starts the holder on the table at `tablePath` and waits until it has taken the lock (or
     // found it taken by someone else, or failed).
     LockHolder(const std::string& tablePath, const What& what);
-    ~LockHolder();  // releases
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
+    // Released on destruction.
 
     bool held() const { return held_; }
     // What the holder said when it started: "locked", "busy", or its error.
@@ -39,8 +37,7 @@ class LockHolder {
     void release();
 
   private:
-    pid_t pid_ = 0;
-    int toChild_ = -1;
+    tools::PipedProcess process_;
     bool held_ = false;
     std::string reply_;
 };

@@ -1,69 +1,22 @@
 #include "sim_process.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace zv::tools {
 
-SimProcess::SimProcess(const std::string& program, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), program);
+std::vector<std::string> SimProcess::withWaitGo(std::vector<std::string> arguments) {
     arguments.push_back("--wait-go");
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int in[2], out[2];
-    if (::pipe(in) != 0) return;
-    if (::pipe(out) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
-        return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    toChild_ = in[1];
-    fromChild_ = ::fdopen(out[0], "r");
-    if (pid_ != 0) ready_ = readLine() == "ready";
+    return arguments;
 }
 
-SimProcess::~SimProcess() {
-    finish();
-}
-
-void SimProcess::go() {
-    if (toChild_ < 0) return;
-    [[maybe_unused]] ssize_t written = ::write(toChild_, "\n", 1);
+SimProcess::SimProcess(const std::string& program, std::vector<std::string> arguments)
+    : process_(program, withWaitGo(std::move(arguments))) {
+    ready_ = process_.started() && process_.readLine() == "ready";
 }
 
 int SimProcess::finish() {
-    if (toChild_ >= 0) ::close(toChild_);  // a user still waiting for its go ends its wait
-    toChild_ = -1;
-    for (std::string line = readLine(); !line.empty(); line = readLine()) output_ += line + "\n";
-    if (fromChild_) std::fclose(fromChild_);
-    fromChild_ = nullptr;
-    int status = 0;
-    if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_)
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    pid_ = 0;
-    return code_;
-}
-
-std::string SimProcess::readLine() {
-    std::string line;
-    for (int c; fromChild_ && (c = std::fgetc(fromChild_)) != EOF && c != '\n';)
-        line += static_cast<char>(c);
-    return line;
+    process_.closeInput();  // a user still waiting for its go ends its wait
+    for (std::string line = process_.readLine(); !line.empty(); line = process_.readLine())
+        output_ += line + "\n";
+    return process_.wait();
 }
 
 }  // namespace zv::tools
