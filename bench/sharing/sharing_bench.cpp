@@ -70,8 +70,8 @@ class BenchWindow : public zv::http::WindowLink {
 std::string freshDatabase(const std::string& root, const std::string& web) {
     const std::string work = root + "/sharing";
     fs::remove_all(work);
-    const std::string stdb = zv::tools::makeDemoDatabase(work, {.kvSo = web, .orders = 1000,
-                                                                .linesPerOrder = 2}) + "/";
+    const std::string stdb =
+        zv::tools::makeDemoDatabase(work, {.kvSo = web, .orders = 1000, .linesPerOrder = 2}) + "/";
     return stdb;
 }
 
@@ -124,11 +124,10 @@ Outcome runOne(const std::string& root, const Run& run, double seconds, uint32_t
     if (run.writers > 0) {
         // They run a little longer than the importer, so it never measures alone.
         writers = std::make_unique<zv::tools::SimProcess>(
-            ZV_KVXSIM,
-            std::vector<std::string>{"--db", stdb, "--writers", std::to_string(run.writers),
-                                     "--seconds", std::to_string(seconds + 1), "--pause",
-                                     std::to_string(run.pauseMs), "--lines", "2", "--date",
-                                     kOrderDate});
+            ZV_KVXSIM, std::vector<std::string>{
+                           "--db", stdb, "--writers", std::to_string(run.writers), "--seconds",
+                           std::to_string(seconds + 1), "--pause", std::to_string(run.pauseMs),
+                           "--lines", "2", "--date", kOrderDate});
         if (!writers->ready()) {
             std::fprintf(stderr, "kvxsim did not start\n");
             std::exit(1);
@@ -179,7 +178,8 @@ int main(int argc, char** argv) {
         std::getenv("ZV_BENCH_DATA") ? std::getenv("ZV_BENCH_DATA") : ZV_BENCH_DATA;
     fs::create_directories(root);
 
-    const Run runs[] = {{"alone", 0, 0}, {"2 writers, no pause", 2, 0}, {"4 writers, 250 ms", 4, 250}};
+    const Run runs[] = {
+        {"alone", 0, 0}, {"2 writers, no pause", 2, 0}, {"4 writers, 250 ms", 4, 250}};
     const double goals[] = {1.0, 0.30, 0.80};
     std::vector<Outcome> outcomes;
     for (const Run& run : runs) {

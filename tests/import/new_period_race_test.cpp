@@ -87,8 +87,7 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
             ASSERT_TRUE(simulator.ready());
             const std::string db = db_;
             const uint32_t serverIds = 700000 + 10 * round;
-            ChildProcess importer(
-                [&](Channel& c) { return importOrders(c, db, date, serverIds); });
+            ChildProcess importer([&](Channel& c) { return importOrders(c, db, date, serverIds); });
             ASSERT_EQ(importer.channel().receive(), 'o');
             simulator.go();
             importer.channel().send('g');
@@ -114,8 +113,7 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
         std::map<int64_t, std::set<int64_t>> numbersPerKey;
         std::set<int64_t> ids;
         for (salord.goTop(); !salord.eof(); salord.skip()) {
-            if (salord.deleted() || salord.fieldGet(salord.fieldPos("DBF_VLD")).isBlank())
-                continue;
+            if (salord.deleted() || salord.fieldGet(salord.fieldPos("DBF_VLD")).isBlank()) continue;
             const int64_t no = salord.fieldGet(salord.fieldPos("NO")).asInt();
             const int64_t year = salord.fieldGet(salord.fieldPos("TANGGAL")).asDate().year();
             EXPECT_TRUE(ids.insert(salord.fieldGet(salord.fieldPos("ID")).asInt()).second);

@@ -23,7 +23,8 @@ int holdUntilInputEnds(bool locked) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::cerr << "usage: zv_lock_holder <table> record <recno> | file 0 | index 0 | index-read 0\n";
+        std::cerr
+            << "usage: zv_lock_holder <table> record <recno> | file 0 | index 0 | index-read 0\n";
         return 2;
     }
     const std::string kind = argv[2];
@@ -35,10 +36,10 @@ int main(int argc, char** argv) {
                 area.rlock(static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10))));
         if (kind == "file") return holdUntilInputEnds(area.flock());
         if ((kind == "index" || kind == "index-read") && area.table().index()) {
-            zv::engine::IndexLock held = area.table().index()->lock(
-                kind == "index" ? zv::engine::IndexLock::Mode::Write
-                                : zv::engine::IndexLock::Mode::Read,
-                "HOLD");
+            zv::engine::IndexLock held =
+                area.table().index()->lock(kind == "index" ? zv::engine::IndexLock::Mode::Write
+                                                           : zv::engine::IndexLock::Mode::Read,
+                                           "HOLD");
             return holdUntilInputEnds(true);
         }
         std::cout << "unknown lock " << kind << std::endl;

@@ -29,8 +29,8 @@ int runUser(const SimOptions& options, int user, int ready, int go) {
         ::close(ready);
         [[maybe_unused]] ssize_t closed = ::read(go, &byte, 1);  // returns at the start
         ::close(go);
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::duration<double>(options.seconds);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(options.seconds);
         while (options.orders > 0 ? package.tally().orders < options.orders
                                   : std::chrono::steady_clock::now() < until) {
             package.step();

@@ -57,10 +57,12 @@ PackageUser::PackageUser(const SimOptions& options, int user)
     http::GLOBALVARIABLE::setInstance(&context_);
     auto open = [&](const char* file, const char* alias) {
         if (!import::VOOpenTable(file, alias, options_.db, true))
-            rt::raise(rt::GenCode::Open, "KVXSIM", "DBUSEAREA", "table missing", options_.db + file);
+            rt::raise(rt::GenCode::Open, "KVXSIM", "DBUSEAREA", "table missing",
+                      options_.db + file);
     };
     open(t::kontro::kFile, t::kontro::kAlias);
-    context_.WNOSECARA = static_cast<uint16_t>(whole(import::VOFieldGet(t::kontro::kNumberingPeriod)));
+    context_.WNOSECARA =
+        static_cast<uint16_t>(whole(import::VOFieldGet(t::kontro::kNumberingPeriod)));
     const Value perDivision = import::VOFieldGet(t::kontro::kPerDivision);
     context_.LNOPERDIVISI = perDivision.type() == rt::Type::Logic && perDivision.asLogic();
     import::VOCloseAlias(t::kontro::kAlias);
@@ -187,8 +189,7 @@ void PackageUser::editOrder() {
     if (count == 0) return;
     const uint32_t recno = 1 + static_cast<uint32_t>(random_() % count);
     salord.goTo(recno);
-    if (salord.deleted() || import::VOFieldGet(t::kValidity) != Value::text(t::kValidMark))
-        return;
+    if (salord.deleted() || import::VOFieldGet(t::kValidity) != Value::text(t::kValidMark)) return;
     if (!lockPaced(salord, recno))
         return busy("S_SALORD: header " + std::to_string(recno) + " not locked for an edit");
     put(salord, t::kLockedBy, Value::integer(user_));

@@ -65,9 +65,12 @@ bool parseSimOptions(int argc, char** argv, SimOptions& out, std::string& error)
             return false;
         }
     }
-    if (out.db.empty()) error = "--db is required";
-    else if (out.writers < 1) error = "--writers must be at least 1";
-    else if (out.orders < 0 || out.lines < 0 || out.pauseMs < 0) error = "negative count";
+    if (out.db.empty())
+        error = "--db is required";
+    else if (out.writers < 1)
+        error = "--writers must be at least 1";
+    else if (out.orders < 0 || out.lines < 0 || out.pauseMs < 0)
+        error = "negative count";
     if (!error.empty()) return false;
     if (out.db.back() != '/') out.db += '/';
     if (out.orders == 0 && out.seconds <= 0) out.seconds = 10;
