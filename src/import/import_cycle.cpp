@@ -7,6 +7,7 @@
 #include "import/accounting_tables.h"
 #include "import/functions.h"
 #include "import/order_import.h"
+#include "import/order_leftovers.h"
 #include "import/sales_order.h"
 #include "json/json_array.h"
 #include "json/json_object.h"
@@ -46,6 +47,16 @@ class CycleTables {
             if (!VOOpenTable(table.file, table.alias, folder, true)) return false;
         return true;
     }
+    // Brings every table and index file written this cycle to stable storage; empty when done,
+    // else what failed.
+    std::string flush() {
+        try {
+            for (const CycleTable& table : kCycleTables) workspace().find(table.alias)->flush();
+        } catch (const rt::RuntimeError& e) {
+            return e.what();
+        }
+        return {};
+    }
     // The first table this process may not write, as "<file>: <why>"; empty when all may be.
     std::string unwritable() {
         for (const CycleTable& table : kCycleTables) {
@@ -76,9 +87,21 @@ std::shared_ptr<json::JSONARRAY> orderList(const json::JSONPARSER& parser,
     return orders;
 }
 
-std::string orderName(uint32_t position, const SalesOrder& order, bool idRead) {
-    return idRead ? "SO ID " + std::to_string(order.serverId)
-                  : "SO at position " + std::to_string(position);
+std::string orderName(uint32_t position, const SalesOrder& order) {
+    return order.serverId != 0 ? "SO ID " + std::to_string(order.serverId)
+                               : "SO at position " + std::to_string(position);
+}
+
+// Records earlier cycles left unfinished are taken out before new ones are written.
+void takeOutLeftoversReported(http::WindowLink& window) {
+    try {
+        if (const uint32_t taken = takeOutLeftovers(); taken > 0)
+            window.ADDINFO(kInfo, "Unfinished records taken out: " + std::to_string(taken),
+                           false);
+    } catch (const rt::RuntimeError& e) {
+        window.ADDINFO(kError, std::string("Unfinished records could not be taken out: ") +
+                                   e.what(), false);
+    }
 }
 }  // namespace
 
@@ -107,6 +130,7 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
     }
     const uint16_t noWidth =
         workspace().runIn(t::salord::kAlias, [](engine::WorkArea&) { return VOFieldLen("NO"); });
+    takeOutLeftoversReported(window);
 
     json::JSONPARSER parser;
     parser.LOADFROMSTRING(reply);
@@ -128,15 +152,13 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
     for (uint32_t i = 1; i <= orders->SIZE(); ++i) {
         SalesOrder order;
         std::string refusal;
-        bool idRead = false;
+        std::string halt;
         const json::NodeRef node = orders->GETJSON(i);
         const std::shared_ptr<json::JSONOBJECT> object = node ? node->VALASOBJECT() : nullptr;
         if (!object) {
             refusal = "it is not an object";
         } else {
             try {
-                order.serverId = object->GETDWORD("ID");
-                idRead = true;
                 readSalesOrder(*object, context.WOWNERID, order, refusal);
             } catch (const rt::RuntimeError& e) {
                 refusal = e.what();
@@ -149,10 +171,21 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
                 continue;
             }
             refusal = outcome.failure;
+            halt = outcome.halt;
         }
-        window.ADDINFO(kError, orderName(i, order, idRead) + " not imported: " + refusal, false);
+        window.ADDINFO(kError, orderName(i, order) + " not imported: " + refusal, false);
+        if (!halt.empty()) {
+            window.ADDINFO(kError, halt, true);
+            break;
+        }
     }
 
+    // Nothing is acknowledged that a power cut could still take away.
+    if (std::string failed = taken.empty() ? std::string() : tables.flush(); !failed.empty()) {
+        window.ADDINFO(kError, "The orders written could not be saved to disk, none is "
+                               "acknowledged: " + failed, true);
+        return;
+    }
     if (!taken.empty()) {
         context.DATARESET();
         context.DATAADDARRAY("IDS", taken);

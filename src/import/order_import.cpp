@@ -1,12 +1,16 @@
 #include "import/order_import.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "import/accounting_tables.h"
 #include "import/field_fit.h"
 #include "import/functions.h"
 #include "import/numbering.h"
+#include "import/numbering_detail.h"
 #include "runtime/call_level.h"
+#include "runtime/convert.h"
+#include "runtime/runtime_error.h"
 
 namespace zv::import {
 
@@ -17,13 +21,33 @@ struct Refused {
     std::string reason;
 };
 
-void putAll(engine::WorkArea& area, const FieldValues& values) {
-    for (const auto& [name, value] : values)
-        if (const int pos = area.fieldPos(name); pos > 0) area.fieldPut(pos, value);
+template <class F>
+auto in(const char* alias, F&& f) {
+    return workspace().runIn(alias, std::forward<F>(f));
 }
 
 void putIfPresent(engine::WorkArea& area, const char* name, const rt::Value& value) {
     if (const int pos = area.fieldPos(name); pos > 0) area.fieldPut(pos, value);
+}
+
+void putAll(engine::WorkArea& area, const FieldValues& values) {
+    for (const auto& [name, value] : values) putIfPresent(area, name.c_str(), value);
+}
+
+rt::Value mark(bool valid) {
+    return rt::Value::text(valid ? t::kValidMark : "");
+}
+
+// A table without the validity field counts every record as complete.
+bool isValid(engine::WorkArea& area) {
+    const int pos = area.fieldPos(t::kValidity);
+    if (pos == 0) return true;
+    const rt::Value v = area.fieldGet(pos);
+    return v.type() == rt::Type::Text && rt::trimRight(v.asText()) == t::kValidMark;
+}
+
+bool holds(engine::WorkArea& area, uint32_t recno) {
+    return area.isLocked(recno) || area.isFileLocked();
 }
 
 // Appends a record to the current table, giving up after kAppendAttempts.
@@ -35,182 +59,289 @@ bool appendBounded() {
     return false;
 }
 
-// Takes the validity mark off a record this process holds; `remove` also deletes it and, for a
-// header, clears its server id so that no later delivery finds it.
-void invalidate(engine::WorkArea& area, uint32_t recno, bool remove) {
-    area.goTo(recno);
-    if (!area.isLocked(recno) && !area.isFileLocked()) return;
-    putIfPresent(area, t::kValidity, rt::Value::text(""));
-    if (remove) {
-        putIfPresent(area, t::salord::kServerId, rt::Value::integer(0));
-        area.deleteRecord();
-    }
-    area.commit();
-}
-
-// Records of one order written so far, undone together when the order is given up.
-class OrderUndo {
-  public:
-    void header(uint32_t recno, bool isNew) { header_ = recno, headerIsNew_ = isNew; }
-    void line(uint32_t recno) { lines_.push_back(recno); }
-    void commit() { armed_ = false; }
-    void undo() {
-        if (!armed_) return;
-        armed_ = false;
-        auto& ws = workspace();
-        ws.runIn(t::saloex::kAlias, [&](engine::WorkArea& a) {
-            for (uint32_t r : lines_) invalidate(a, r, true);
-        });
-        if (header_ != 0)
-            ws.runIn(t::salord::kAlias,
-                     [&](engine::WorkArea& a) { invalidate(a, header_, headerIsNew_); });
-    }
-
-  private:
-    bool armed_ = true;
-    uint32_t header_ = 0;
-    bool headerIsNew_ = false;
-    std::vector<uint32_t> lines_;
+struct OldLine {
+    uint32_t recno = 0;
+    bool valid = false;
+    bool deletedHere = false;
 };
 
-// Releases the S_KONTNO counter record an abandoned new order still holds.
-void releaseCounter() {
-    workspace().runIn(t::kontno::kAlias, [](engine::WorkArea& a) { a.unlockAll(); });
-}
+// One attempt at writing an order, remembering what it wrote so that it can be taken back.
+class OrderWrite {
+  public:
+    OrderWrite(const SalesOrder& order, uint16_t noWidth) : order_(order), noWidth_(noWidth) {}
 
-// Live lines of header `headerId`, each locked; refuses when one cannot be locked.
-std::vector<uint32_t> lockOldLines(int64_t headerId) {
-    return workspace().runIn(t::saloex::kAlias, [&](engine::WorkArea& a) {
-        if (!VOSetOrder(t::saloex::kHeader)) throw Refused{"the lines have no SALORD_ID order"};
-        std::vector<uint32_t> found;
-        const int headerPos = a.fieldPos(t::saloex::kHeader);
-        for (VOSeek(rt::Value::integer(headerId));
-             !a.eof() && a.fieldGet(headerPos) == rt::Value::integer(headerId); a.skip())
-            found.push_back(a.recno());
-        std::vector<uint32_t> live;
-        const int datedPos = a.fieldPos(t::kDeletedOn);
-        for (uint32_t r : found) {
-            a.goTo(r);
-            // A line already deleted and dated was taken out before; it stays as it is.
-            if (a.deleted() || (datedPos > 0 && !a.fieldGet(datedPos).isBlank())) continue;
-            if (!VORLockRetry(kRecordLockRetries))
-                throw Refused{"a line of it is locked by another user"};
-            live.push_back(r);
-        }
-        return live;
-    });
-}
-
-OrderOutcome importOrderOrThrow(const SalesOrder& order, uint16_t noWidth) {
-    auto& ws = workspace();
-    engine::WorkArea& salord = *ws.find(t::salord::kAlias);
-    engine::WorkArea& saloex = *ws.find(t::saloex::kAlias);
-
-    if (std::string misfit = firstMisfit(salord, order.header); !misfit.empty())
-        throw Refused{misfit};
-    for (const FieldValues& line : order.lines)
-        if (std::string misfit = firstMisfit(saloex, line); !misfit.empty()) throw Refused{misfit};
-
-    bool found = ws.runIn(t::salord::kAlias, [&](engine::WorkArea&) {
-        if (!VOSetOrder(t::salord::kOrderServerId))
-            throw Refused{"the headers have no KVSO_ID order"};
-        return VOSeek(rt::Value::integer(order.serverId));
-    });
-
-    OrderUndo undo;
-    int64_t headerId = 0;
-    uint32_t headerRecno = 0;
-    std::vector<uint32_t> oldLines;
-    try {
+    // Throws Refused, or rt::RuntimeError from the engine.
+    void run() {
+        refuseMisfits();
+        const bool found = in(t::salord::kAlias, [&](engine::WorkArea&) {
+            if (!VOSetOrder(t::salord::kOrderServerId))
+                throw Refused{"the headers have no KVSO_ID order"};
+            return VOSeek(rt::Value::integer(order_.serverId));
+        });
         if (found) {
-            ws.runIn(t::salord::kAlias, [&](engine::WorkArea& a) {
-                headerRecno = a.recno();
-                const rt::Value id = a.fieldGet(a.fieldPos(t::salord::kId));
-                headerId = id.isNumeric() ? id.asInt() : 0;
-                if (headerId == 0) throw Refused{"its header has no record id"};
-                if (!VORLockRetry(kRecordLockRetries))
-                    throw Refused{"its header is locked by another user"};
-            });
-            oldLines = lockOldLines(headerId);
-            undo.header(headerRecno, false);
+            takeFoundHeader();
+            lockOldLines();
         } else {
-            ws.runIn(t::salord::kAlias, [&](engine::WorkArea& a) {
-                const NumberingResult last =
-                    KONTNO_GET(t::salord::kDocumentKind, t::salord::kDivision, order.date, true);
-                if (!last.ok()) throw Refused{last.failure};
-                int64_t number = last.value + 1;
-                if (!VOSetOrder(t::salord::kOrderNo)) {
-                    releaseCounter();
-                    throw Refused{"the headers have no NO order"};
-                }
-                while (VOSeek(rt::Value::text(
-                    KontNo_DocKey(number, order.date, t::salord::kDivision, noWidth))))
-                    ++number;
-                if (std::string misfit =
-                        firstMisfit(a, {{t::salord::kNo, rt::Value::integer(number)}});
-                    !misfit.empty()) {
-                    releaseCounter();
-                    throw Refused{misfit};
-                }
-                if (!appendBounded()) {
-                    releaseCounter();
-                    throw Refused{"no new header record could be appended"};
-                }
-                headerRecno = a.recno();
-                undo.header(headerRecno, true);
-                // Not valid until complete: the guarded append marked it.
-                putIfPresent(a, t::kValidity, rt::Value::text(""));
-                const NumberingResult stored =
-                    KontNo_Put(t::salord::kDocumentKind, t::salord::kDivision, order.date, number);
-                if (!stored.ok()) throw Refused{stored.failure};
-                a.goTo(headerRecno);
-                const NumberingResult id = TableID_Assign(
-                    true, t::salord::kId, t::tablid::kSalordTable, t::tablid::kAlias);
+            appendHeader();
+        }
+        if (wasValid_)
+            writeOverValidOrder();
+        else
+            completeOrder();
+    }
+
+    // Takes back what run() wrote; empty when all of it was, else what stopped it.
+    std::string takeBack();
+
+  private:
+    void refuseMisfits() {
+        const std::string misfit = in(t::salord::kAlias, [&](engine::WorkArea& a) {
+            return firstMisfit(a, order_.header);
+        });
+        if (!misfit.empty()) throw Refused{misfit};
+        in(t::saloex::kAlias, [&](engine::WorkArea& a) {
+            for (const FieldValues& line : order_.lines)
+                if (std::string m = firstMisfit(a, line); !m.empty()) throw Refused{m};
+        });
+    }
+
+    void takeFoundHeader() {
+        in(t::salord::kAlias, [&](engine::WorkArea& a) {
+            header_ = a.recno();
+            // A dated header is never locked (the lock check refuses it), so waiting is useless.
+            if (const int pos = a.fieldPos(t::kDeletedOn); pos > 0) {
+                const rt::Value on = a.fieldGet(pos);
+                if (!on.isBlank())
+                    throw Refused{"it was deleted in the package on " +
+                                  rt::dateToText(on.asDate())};
+            }
+            if (a.deleted()) throw Refused{"it was deleted in the package"};
+            if (!VORLockRetry(kRecordLockRetries))
+                throw Refused{"its header is locked by another user"};
+            wasValid_ = isValid(a);
+            headerId_ = detail::wholeNumber(a.fieldGet(a.fieldPos(t::salord::kId)));
+            if (wasValid_) {
+                if (headerId_ == 0) throw Refused{"its header has no record id"};
+                for (const char* name : t::salord::kWrittenFields)
+                    if (const int pos = a.fieldPos(name); pos > 0)
+                        headerBefore_.emplace_back(name, a.fieldGet(pos));
+            } else if (headerId_ == 0) {
+                // Cut short before its record id was written.
+                const NumberingResult id = TableID_Assign(false, t::salord::kId,
+                                                          t::tablid::kSalordTable,
+                                                          t::tablid::kAlias);
                 if (!id.ok() || id.value == 0)
                     throw Refused{id.ok() ? "no record id could be given" : id.failure};
-                headerId = id.value;
-                a.goTo(headerRecno);
-                a.fieldPut(a.fieldPos(t::salord::kNo), rt::Value::integer(number));
-            });
-        }
-
-        ws.runIn(t::salord::kAlias, [&](engine::WorkArea& a) {
-            a.goTo(headerRecno);
-            putAll(a, order.header);
-            a.commit();
-        });
-        ws.runIn(t::saloex::kAlias, [&](engine::WorkArea& a) {
-            for (uint32_t r : oldLines) {
-                a.goTo(r);
-                a.deleteRecord();
-                putIfPresent(a, t::kDeletedOn, rt::Value::date(rt::Date::today()));
+                headerId_ = id.value;
+                a.goTo(header_);
                 a.commit();
             }
-            for (FieldValues line : order.lines) {
+        });
+    }
+
+    // Every live line of the header, locked; dated lines were taken out before and stay so.
+    void lockOldLines() {
+        in(t::saloex::kAlias, [&](engine::WorkArea& a) {
+            if (!VOSetOrder(t::saloex::kOrderHeader))
+                throw Refused{"the lines have no SALORD_ID order"};
+            const int headerPos = a.fieldPos(t::saloex::kHeader);
+            std::vector<uint32_t> found;
+            for (VOSeek(rt::Value::integer(headerId_));
+                 !a.eof() && detail::wholeNumber(a.fieldGet(headerPos)) == headerId_; a.skip())
+                found.push_back(a.recno());
+            const int datedPos = a.fieldPos(t::kDeletedOn);
+            for (uint32_t r : found) {
+                a.goTo(r);
+                if (a.deleted() || (datedPos > 0 && !a.fieldGet(datedPos).isBlank())) continue;
+                if (!VORLockRetry(kRecordLockRetries))
+                    throw Refused{"a line of it is locked by another user"};
+                oldLines_.push_back({r, isValid(a)});
+            }
+        });
+    }
+
+    // Header appended and committed unmarked with its number and id while the counter is held.
+    void appendHeader() {
+        in(t::salord::kAlias, [&](engine::WorkArea& a) {
+            if (!a.setOrder(t::salord::kOrderNo)) throw Refused{"the headers have no NO order"};
+            const NumberingResult number = firstFreeDocumentNumber(
+                t::salord::kDocumentKind, order_.division, order_.date, noWidth_);
+            if (!number.ok()) throw Refused{number.failure};
+            counterHeld_ = true;
+            const FieldValues no = {{t::salord::kNo, rt::Value::integer(number.value)}};
+            if (std::string misfit = firstMisfit(a, no); !misfit.empty()) throw Refused{misfit};
+            if (!appendBounded()) throw Refused{"no new header record could be appended"};
+            header_ = a.recno();
+            isNew_ = true;
+            putAll(a, order_.header);
+            putAll(a, no);
+            putIfPresent(a, t::kValidity, mark(false));
+            const NumberingResult id = TableID_Assign(true, t::salord::kId,
+                                                      t::tablid::kSalordTable, t::tablid::kAlias);
+            if (!id.ok() || id.value == 0)
+                throw Refused{id.ok() ? "no record id could be given" : id.failure};
+            headerId_ = id.value;
+            a.goTo(header_);
+            a.commit();
+            const NumberingResult stored = KontNo_Put(t::salord::kDocumentKind, order_.division,
+                                                      order_.date, number.value);
+            if (!stored.ok()) throw Refused{stored.failure};
+            counterHeld_ = false;
+        });
+    }
+
+    void writeOverValidOrder() {
+        appendLines(/*valid=*/false);
+        in(t::salord::kAlias, [&](engine::WorkArea& a) {
+            a.goTo(header_);
+            headerRewritten_ = true;
+            putAll(a, order_.header);
+            putIfPresent(a, t::kValidity, mark(false));
+            a.commit();
+        });
+        deleteOldLines();
+        in(t::saloex::kAlias, [&](engine::WorkArea& a) {
+            for (uint32_t r : newLines_) setMark(a, r, true);
+        });
+        in(t::salord::kAlias, [&](engine::WorkArea& a) { setMark(a, header_, true); });
+    }
+
+    // The header is unmarked already: nothing shows the order until its mark.
+    void completeOrder() {
+        deleteOldLines();
+        appendLines(/*valid=*/true);
+        in(t::salord::kAlias, [&](engine::WorkArea& a) {
+            a.goTo(header_);
+            putAll(a, order_.header);  // its validity mark among them
+            a.commit();
+        });
+    }
+
+    void appendLines(bool valid) {
+        in(t::saloex::kAlias, [&](engine::WorkArea& a) {
+            for (FieldValues line : order_.lines) {
                 if (!appendBounded()) throw Refused{"no new line record could be appended"};
-                undo.line(a.recno());
-                for (auto& [name, value] : line)
-                    if (name == t::saloex::kHeader) value = rt::Value::integer(headerId);
+                newLines_.push_back(a.recno());
+                for (auto& [name, value] : line) {
+                    if (name == t::saloex::kHeader) value = rt::Value::integer(headerId_);
+                    if (name == t::kValidity) value = mark(valid);
+                }
                 putAll(a, line);
                 a.commit();
             }
         });
-    } catch (const Refused&) {
-        undo.undo();
-        throw;
     }
-    undo.commit();
-    return {true, {}};
+
+    void deleteOldLines() {
+        in(t::saloex::kAlias, [&](engine::WorkArea& a) {
+            for (OldLine& line : oldLines_) {
+                a.goTo(line.recno);
+                line.deletedHere = true;
+                a.deleteRecord();
+                putIfPresent(a, t::kDeletedOn, rt::Value::date(rt::Date::today()));
+                a.commit();
+            }
+        });
+    }
+
+    static void setMark(engine::WorkArea& a, uint32_t recno, bool valid) {
+        a.goTo(recno);
+        putIfPresent(a, t::kValidity, mark(valid));
+        a.commit();
+    }
+
+    const SalesOrder& order_;
+    uint16_t noWidth_;
+    uint32_t header_ = 0;
+    int64_t headerId_ = 0;
+    bool isNew_ = false;
+    bool wasValid_ = false;  // found with its mark: the package shows the old order
+    bool counterHeld_ = false;
+    bool headerRewritten_ = false;
+    FieldValues headerBefore_;
+    std::vector<OldLine> oldLines_;
+    std::vector<uint32_t> newLines_;
+};
+
+std::string OrderWrite::takeBack() {
+    std::string stopped;
+    auto attempt = [&](const char* alias, auto&& step) {
+        try {
+            in(alias, step);
+        } catch (const rt::RuntimeError& e) {
+            if (stopped.empty()) stopped = e.what();
+        }
+    };
+    attempt(t::saloex::kAlias, [&](engine::WorkArea& a) {
+        for (uint32_t r : newLines_) {
+            a.goTo(r);
+            if (!holds(a, r)) continue;
+            putIfPresent(a, t::kValidity, mark(false));
+            a.deleteRecord();
+            putIfPresent(a, t::kDeletedOn, rt::Value::date(rt::Date::today()));
+            a.commit();
+        }
+    });
+    if (isNew_) {
+        // No later delivery may find it: server id cleared as well.
+        attempt(t::salord::kAlias, [&](engine::WorkArea& a) {
+            a.goTo(header_);
+            if (!holds(a, header_)) return;
+            putIfPresent(a, t::kValidity, mark(false));
+            putIfPresent(a, t::salord::kServerId, rt::Value::integer(0));
+            a.deleteRecord();
+            a.commit();
+        });
+    } else if (wasValid_ && headerRewritten_) {
+        attempt(t::saloex::kAlias, [&](engine::WorkArea& a) {
+            for (const OldLine& line : oldLines_) {
+                if (!line.deletedHere || !line.valid) continue;  // unmarked leftovers stay out
+                a.goTo(line.recno);
+                a.recall();
+                putIfPresent(a, t::kDeletedOn, rt::Value::date(rt::Date()));
+                a.commit();
+            }
+        });
+        // The old values with the mark only over the old lines all live again; else hidden.
+        attempt(t::salord::kAlias, [&](engine::WorkArea& a) {
+            a.goTo(header_);
+            if (stopped.empty())
+                putAll(a, headerBefore_);
+            else
+                putIfPresent(a, t::kValidity, mark(false));
+            a.commit();
+        });
+    }
+    if (counterHeld_)
+        attempt(t::kontno::kAlias, [](engine::WorkArea& a) { a.unlockAll(); });
+    return stopped;
+}
+
+std::string fileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
 }
 }  // namespace
 
 OrderOutcome importOrder(const SalesOrder& order, uint16_t noWidth) {
     ZV_CALL_LEVEL("IMPORTORDER");
+    OrderWrite write(order, noWidth);
+    OrderOutcome outcome;
     try {
-        return importOrderOrThrow(order, noWidth);
+        write.run();
+        outcome.imported = true;
+        return outcome;
     } catch (const Refused& refused) {
-        return {false, refused.reason};
+        outcome.failure = refused.reason;
+    } catch (const rt::RuntimeError& e) {
+        outcome.failure = e.what();
+        if (e.record().genCode == rt::GenCode::Corruption)
+            outcome.halt = fileName(e.record().fileName) + ": " + e.record().description +
+                           "; no more orders are written this cycle";
     }
+    if (std::string stopped = write.takeBack(); !stopped.empty())
+        outcome.failure += "; what it wrote could not all be taken back (" + stopped +
+                           "), so it stays hidden until it is delivered again";
+    return outcome;
 }
 
 }  // namespace zv::import
