@@ -19,8 +19,6 @@ class CycleTest : public ImporterFixture {
         openWindow();
         clickStart(folder);
     }
-    std::vector<Record> headers() { return readTable(stdb() + "S_SALORD.KVX"); }
-    std::vector<Record> lineRecords() { return readTable(stdb() + "S_SALOEX.KVX"); }
     const Record* header(int64_t serverId) {
         all_ = headers();
         for (const Record& r : all_)
@@ -32,13 +30,6 @@ class CycleTest : public ImporterFixture {
         for (Record& r : lineRecords())
             if (r.num("SALORD_ID") == headerId) out.push_back(std::move(r));
         return out;
-    }
-    size_t acknowledgements() { return server->requestCount("/kvphp/updatesalord.php"); }
-    std::string lastIds() {
-        std::string ids;
-        for (const auto& form : server->receivedForms())
-            if (form.path.find("updatesalord") != std::string::npos) ids = form.field("IDS");
-        return ids;
     }
     std::vector<Record> all_;
 };

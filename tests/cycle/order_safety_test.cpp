@@ -2,9 +2,6 @@
 // naming the server id, no valid partial record left, the other orders carried on, and the
 // order imported on a later delivery.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <set>
 
@@ -12,62 +9,12 @@
 #include "importer_fixture.h"
 #include "table_check.h"
 
-extern char** environ;
-
 namespace zv::testing {
 namespace {
-
-// A child process holding one record lock until released.
-class RecordHolder {
-  public:
-    RecordHolder(const std::string& table, uint32_t recno) {
-        int in[2], out[2];
-        EXPECT_EQ(::pipe(in), 0);
-        EXPECT_EQ(::pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string number = std::to_string(recno);
-        char* args[] = {const_cast<char*>(ZV_RECORD_HOLDER), const_cast<char*>(table.c_str()),
-                        const_cast<char*>(number.c_str()), nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, ZV_RECORD_HOLDER, &actions, nullptr, args, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        toChild_ = in[1];
-        char reply[16] = {};
-        const ssize_t n = ::read(out[0], reply, sizeof reply - 1);
-        ::close(out[0]);
-        EXPECT_EQ(std::string(reply, n > 0 ? n : 0), "locked\n");
-    }
-    ~RecordHolder() { release(); }
-    void release() {
-        if (pid_ == 0) return;
-        ::close(toChild_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = 0;
-    }
-
-  private:
-    pid_t pid_ = 0;
-    int toChild_ = -1;
-};
 
 class OrderSafetyTest : public ImporterFixture {
   protected:
     void SetUp() override { makeDatabase({.orders = 3, .linesPerOrder = 1}); }
-    std::vector<Record> headers() { return readTable(stdb() + "S_SALORD.KVX"); }
-    std::vector<Record> lineRecords() { return readTable(stdb() + "S_SALOEX.KVX"); }
-    std::string lastIds() {
-        std::string ids;
-        for (const auto& form : server->receivedForms())
-            if (form.path.find("updatesalord") != std::string::npos) ids = form.field("IDS");
-        return ids;
-    }
     // Every index passes the checker; no server id on two headers; every header marked valid
     // has its id, and every line marked valid belongs to a valid header.
     void expectConsistent() {

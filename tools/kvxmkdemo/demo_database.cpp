@@ -158,14 +158,15 @@ std::string makeDemoDatabase(const std::string& folder, const DemoOptions& o) {
         put(kontno, "TAHUN", Value::integer(date.year() - 1));
         put(kontno, "DBF_VLD", Value::text("MTST"));
     }
-    if (o.orders > 0 && o.noSecara >= 1 && o.noSecara <= 3) {
+    const int allOrders = o.orders + o.handEntered;
+    if (allOrders > 0 && o.noSecara >= 1 && o.noSecara <= 3) {
         kontno.append();
         put(kontno, "UNTUK", Value::integer(5));
         put(kontno, "DIVISI_ID", Value::integer(0));
         put(kontno, "TAHUN", Value::integer(date.year()));
         put(kontno, "DBF_VLD", Value::text("MTST"));
         int pos = kontno.fieldPos(periodField(o.noSecara, date));
-        if (pos > 0) kontno.fieldPut(pos, Value::integer(o.orders));
+        if (pos > 0) kontno.fieldPut(pos, Value::integer(allOrders));
     }
 
     WorkArea& tablid = fresh(ws, db, "S_TABLID", kTablid);
@@ -175,7 +176,7 @@ std::string makeDemoDatabase(const std::string& folder, const DemoOptions& o) {
             Value::text(r == 28   ? "S_SALORD"
                         : r == 29 ? "S_SALOEX"
                                   : "UNKNOWN"));
-        if (r == 28) put(tablid, "LAST_ID", Value::integer(o.orders));
+        if (r == 28) put(tablid, "LAST_ID", Value::integer(allOrders));
     }
 
     WorkArea& salord = fresh(ws, db, "S_SALORD", kSalord);
@@ -215,6 +216,30 @@ std::string makeDemoDatabase(const std::string& folder, const DemoOptions& o) {
             put(saloex, "HARGA", Value::floating(price, 2));
         }
         put(salord, "TOT_HARGA", Value::floating(total, 2));
+    }
+    for (int i = o.orders + 1; i <= allOrders; ++i) {
+        salord.append();
+        put(salord, "ID", Value::integer(i));
+        put(salord, "NO", Value::integer(i));
+        put(salord, "DBF_VLD", Value::text("MTST"));
+        put(salord, "INPUT_OLEH", Value::integer(1));
+        put(salord, "TGL_INPUT", Value::date(date));
+        put(salord, "JAM_INPUT", Value::text("10:15:00"));
+        put(salord, "TANGGAL", Value::date(date));
+        put(salord, "PELANG", Value::integer(200 + i));
+        put(salord, "PEL_NAMA", Value::text("Toko Tangan " + std::to_string(i)));
+        put(salord, "TOT_HARGA", Value::floating(5000.0 * i, 2));
+        for (int l = 1; l <= 2; ++l) {
+            saloex.append();
+            put(saloex, "DBF_VLD", Value::text("MTST"));
+            put(saloex, "SALORD_ID", Value::integer(i));
+            put(saloex, "PELANG", Value::integer(200 + i));
+            put(saloex, "TANGGAL", Value::date(date));
+            put(saloex, "STOCK_ID", Value::integer(60 + l));
+            put(saloex, "SATUAN", Value::integer(1));
+            put(saloex, "JUMLAH", Value::floating(l, 3));
+            put(saloex, "HARGA", Value::floating(2500.0 * i, 2));
+        }
     }
     ws.closeAll();
     return db.string();

@@ -23,6 +23,9 @@ struct DemoOptions {
     bool noDivisi = false;                       // numbering per division
     int owner = 3;                               // S_KONCAB OWNER
     int orders = 0;                              // pre-existing order headers
+    // Orders entered by hand in the package after those: no KVSO_ID (left blank, read as 0),
+    // WEB 0, two lines each; numbered and counted like the others.
+    int handEntered = 0;
     int linesPerOrder = 3;
     int64_t serverIdBase = 50000;  // KVSO_ID of order i = serverIdBase + i
     rt::Date orderDate = rt::Date::fromYmd(2026, 3, 15);

@@ -13,7 +13,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: kvxmkdemo FOLDER [--kv-so URL] [--dataid N] [--versi N]\n"
                  "                 [--no-secara 1|2|3] [--no-divisi] [--owner N] [--orders N]\n"
-                 "                 [--lines N] [--tablid-records N] [--daily-counters]\n");
+                 "                 [--lines N] [--hand-entered N] [--tablid-records N]\n"
+                 "                 [--daily-counters]\n");
 }
 }  // namespace
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
             o.orders = std::atoi(value());
         else if (a == "--lines")
             o.linesPerOrder = std::atoi(value());
+        else if (a == "--hand-entered")
+            o.handEntered = std::atoi(value());
         else if (a == "--tablid-records")
             o.tablidRecords = static_cast<uint32_t>(std::atoi(value()));
         else if (a == "--daily-counters")
