@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "import/accounting_tables.h"
+#include "import/damage_guard.h"
 #include "import/functions.h"
 #include "import/order_import.h"
 #include "import/order_leftovers.h"
@@ -124,6 +125,7 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
                        true);
         return;
     }
+    if (!refuseDamagedTables(window)) return;
     if (std::string why = tables.unwritable(); !why.empty()) {
         window.ADDINFO(kError, "Could not write file " + why + " !", true);
         return;

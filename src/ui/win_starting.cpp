@@ -1,5 +1,6 @@
 #include "ui/win_starting.h"
 
+#include "import/verifier.h"
 #include "runtime/call_level.h"
 #include "runtime/product.h"
 #include "ui/message_boxes.h"
@@ -75,6 +76,8 @@ bool WINSTARTING::DISPATCH(const Event& event) {
     switch (event.kind) {
         case Event::Kind::Timer:
             if (event.id == kScheduleTimerId) scheduleTick();
+            if (event.id == kVerifierTimerId && !importRunning)
+                import::verifier().slice(context_.CLOKASISTDB, *this);
             return false;
         case Event::Kind::SysCommand:
             if (event.id == kScMinimize || event.id == kScMaximize) {

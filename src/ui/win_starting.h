@@ -31,6 +31,8 @@ namespace zv::ui {
 // The tray icon's id and the schedule timer's id.
 inline constexpr uint32_t kTrayIconId = 1;
 inline constexpr uint32_t kScheduleTimerId = 1240;
+// The idle-time verifier's timer: one slice per tick while the schedule runs, none during a cycle.
+inline constexpr uint32_t kVerifierTimerId = 1241;
 // Command id of the Control+V accelerator "AccPasteClipboard" (no handler of its own).
 inline constexpr uint32_t kPasteCommandId = 10029;
 // Rows the information list keeps: one more is removed per line added above this.

@@ -1,5 +1,6 @@
-// The main window's import cycle: the running flag around one cycle of the import layer.
-#include "import/import_cycle.h"
+// The main window's import cycle: the running flag around one cycle of the import layer, which
+// refuses to write into damaged tables.
+#include "import/damage_guard.h"
 #include "runtime/call_level.h"
 #include "ui/win_starting.h"
 
@@ -23,7 +24,7 @@ void WINSTARTING::BUTTONSTARTEX() {
     ZV_CALL_LEVEL("WINSTARTING:BUTTONSTARTEX");
     if (importRunning) return;
     FlagHeld running(importRunning);
-    import::runImportCycle(context_, *this);
+    import::runGuardedCycle(context_, *this);
 }
 
 }  // namespace zv::ui

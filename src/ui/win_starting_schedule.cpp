@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "import/database_checks.h"
+#include "import/verifier.h"
 #include "platform/file_system.h"
 #include "runtime/call_level.h"
 #include "ui/settings_table.h"
@@ -35,6 +36,7 @@ int intervalValue(const std::string& text) {
 void WINSTARTING::BUTTONSTART(std::optional<bool> interactive) {
     ZV_CALL_LEVEL("WINSTARTING:BUTTONSTART");
     gui_.killTimer(kScheduleTimerId);
+    gui_.killTimer(kVerifierTimerId);
     const bool quiet = interactive.has_value() && !*interactive;
     context_.CLOKASISTDB = LOKASIDATASTDB(quiet);
     if (context_.CLOKASISTDB.empty()) {
@@ -62,6 +64,7 @@ void WINSTARTING::BUTTONSTART(std::optional<bool> interactive) {
 
 void WINSTARTING::BUTTONSTOP() {
     gui_.killTimer(kScheduleTimerId);
+    gui_.killTimer(kVerifierTimerId);
     scheduleActive = false;
     if (!importRunning) STATESTOP();
 }
@@ -71,6 +74,7 @@ bool WINSTARTING::BUTTONSTART2() {
     if (!import::checkAccountingDatabase(context_, *this)) return false;
     const auto minutes = static_cast<uint32_t>(intervalValue(gui_.text(ctl::IMPORTSETIAP)));
     gui_.setTimer(kScheduleTimerId, minutes * kMsPerMinute);
+    gui_.setTimer(kVerifierTimerId, import::kVerifierSliceMs);
     STATESTART();
     scheduleActive = true;
     BUTTONSTARTEX();

@@ -14,6 +14,10 @@ bool decodeInteriorNode(std::span<const uint8_t, kPageSize> page, const KeyForma
         why = "interior key count exceeds the page";
         return false;
     }
+    if (n == 0 && !out.isRoot()) {
+        why = "interior page below the root has no entries";
+        return false;
+    }
     out.entries.clear();
     out.entries.reserve(n);
     const uint32_t width = fmt.keyLength + 8u;

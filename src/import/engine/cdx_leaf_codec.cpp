@@ -34,6 +34,10 @@ LeafShape shapeFor(uint32_t maxRecno, uint32_t keyLength) {
     }
 }
 
+uint32_t lowBits(uint32_t bits) {
+    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+}
+
 uint32_t trailCount(std::string_view key, char trail) {
     uint32_t n = 0;
     while (n < key.size() && key[key.size() - 1 - n] == trail) ++n;
@@ -70,6 +74,10 @@ bool decodeRawLeaf(std::span<const uint8_t, kPageSize> page, uint16_t keyLength,
         why = "leaf key count exceeds the page";
         return false;
     }
+    if (recMask != lowBits(rb) || dupMask != lowBits(db) || trailMask != lowBits(tb)) {
+        why = "leaf masks disagree with their bit counts";
+        return false;
+    }
     out.clear();
     out.reserve(n);
     uint32_t keyEnd = kPageSize;
@@ -89,9 +97,19 @@ bool decodeRawLeaf(std::span<const uint8_t, kPageSize> page, uint16_t keyLength,
             why = "leaf keys overlap the entry table";
             return false;
         }
+        if (i == 0 && r.dup != 0) {
+            why = "first leaf entry shares bytes with no predecessor";
+            return false;
+        }
         keyEnd -= stored;
         r.stored = std::string_view(reinterpret_cast<const char*>(p + keyEnd), stored);
         out.push_back(r);
+    }
+    const uint32_t gap = keyEnd - tableEnd;
+    if (coding::getLe16(p + kLeafFree) != gap) {
+        why = "leaf free-space word " + std::to_string(coding::getLe16(p + kLeafFree)) +
+              " disagrees with its entries (" + std::to_string(gap) + ")";
+        return false;
     }
     return true;
 }

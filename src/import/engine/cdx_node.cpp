@@ -29,8 +29,39 @@ bool decodeNode(std::span<const uint8_t, kPageSize> page, const KeyFormat& fmt, 
     out.attr = attr;
     out.left = coding::getLe32(p + kNodeLeft);
     out.right = coding::getLe32(p + kNodeRight);
-    return out.isLeaf() ? decodeLeafNode(page, fmt, out, why)
-                        : decodeInteriorNode(page, fmt, out, why);
+    if (!onPageGrid(out.left) || !onPageGrid(out.right)) {
+        why = "sibling link points outside the page grid";
+        return false;
+    }
+    if (out.isRoot() && (out.left != kNone || out.right != kNone)) {
+        why = "root page has siblings";
+        return false;
+    }
+    if (!(out.isLeaf() ? decodeLeafNode(page, fmt, out, why)
+                       : decodeInteriorNode(page, fmt, out, why)))
+        return false;
+    return entriesAscend(out.entries, fmt, why);
+}
+
+bool onPageGrid(uint32_t link) {
+    return link == kNone || (link >= kHeaderSize && link % kPageSize == 0);
+}
+
+bool entriesAscend(const std::vector<Entry>& entries, const KeyFormat& fmt, std::string& why) {
+    // Binary keys sort by their bytes in every engine. Character keys follow the collation of
+    // the program that built the tag, so only what holds under any collation is checked: equal
+    // keys come in ascending record order.
+    const bool binary = fmt.trail == '\0';
+    for (size_t i = 1; i < entries.size(); ++i) {
+        const Entry& a = entries[i - 1];
+        const Entry& b = entries[i];
+        const bool sameKey = a.key == b.key;
+        if ((binary || sameKey) && compareEntry(a.key, a.recno, b.key, b.recno) >= 0) {
+            why = "entry " + std::to_string(i) + " is not above its predecessor within the page";
+            return false;
+        }
+    }
+    return true;
 }
 
 void encodeNode(const Node& node, const KeyFormat& fmt, std::span<uint8_t, kPageSize> page) {

@@ -48,10 +48,20 @@ struct RawLeafEntry {
 };
 
 // Decoders return false with `why` set when the page bytes are not a valid node of this format.
+// Besides the bounds every decode needs, a page must pass its own sanity checks: sibling links
+// on the page grid, no siblings for a root, leaf masks that match their bit counts, a free-space
+// word that matches the entries, a first entry that shares nothing, no empty interior page below
+// the root, and ascending entries (entriesAscend). Corrupt bytes are an error, never an assert.
 bool decodeRawLeaf(std::span<const uint8_t, kPageSize> page, uint16_t keyLength,
                    std::vector<RawLeafEntry>& out, std::string& why);
 bool decodeNode(std::span<const uint8_t, kPageSize> page, const KeyFormat& fmt, Node& out,
                 std::string& why);
+
+// Whether a sibling link is "none" or a page offset past the file header.
+bool onPageGrid(uint32_t link);
+// Whether entries ascend by (key, recno): fully for binary keys (trail byte 0), and for
+// character keys among equal keys only, since their order is the building program's collation.
+bool entriesAscend(const std::vector<Entry>& entries, const KeyFormat& fmt, std::string& why);
 
 // Bytes of leaf space (of 488) that entries[begin, end) need when they form one leaf.
 uint32_t leafBytes(const std::vector<Entry>& entries, size_t begin, size_t end,

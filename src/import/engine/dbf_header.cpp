@@ -28,6 +28,22 @@ uint32_t DbfHeader::recordCountFromSize(uint64_t fileSize) const {
     return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(n);
 }
 
+std::string dbfCountProblem(const DbfHeader& h, uint64_t fileSize) {
+    if (h.recordLength == 0) return "the record length is 0";
+    if (fileSize < h.headerLength)
+        return "the file (" + std::to_string(fileSize) + " bytes) ends inside its header (" +
+               std::to_string(h.headerLength) + " bytes)";
+    const uint64_t body = fileSize - h.headerLength;
+    const uint64_t complete = body / h.recordLength;
+    const uint64_t rest = body % h.recordLength;  // 0, or 1 for the end-of-file byte
+    const bool partial = rest > 1;
+    const uint64_t low = complete == 0 ? 0 : complete - 1;
+    const uint64_t high = complete + (partial ? 1 : 0);
+    if (h.recordCount >= low && h.recordCount <= high) return {};
+    return "the header counts " + std::to_string(h.recordCount) + " records, the file holds " +
+           std::to_string(complete) + (partial ? " and part of one more" : "");
+}
+
 const FieldInfo* DbfHeader::field(std::string_view name) const {
     int i = fieldIndex(name);
     return i < 0 ? nullptr : &fields[static_cast<size_t>(i)];

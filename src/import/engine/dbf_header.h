@@ -65,6 +65,13 @@ struct DbfHeader {
     int fieldIndex(std::string_view name) const;  // 0-based, -1 when missing
 };
 
+// Whether the header's record count agrees with a file of `fileSize` bytes. A writer may be
+// between its two writes of an append (record then header, or header then record), so the
+// count may lag the complete records by one, or count one partly written record at the end;
+// anything else means records were cut off or the header is damaged. Returns "" when it agrees,
+// else what is wrong.
+std::string dbfCountProblem(const DbfHeader& header, uint64_t fileSize);
+
 // Whether we may read and whether we may write tables of a version byte.
 bool dbfVersionReadable(uint8_t version);
 bool dbfVersionWritable(uint8_t version);

@@ -54,6 +54,7 @@ std::unique_ptr<Table> Table::open(const std::string& path, std::string alias, b
     bytes.resize(static_cast<size_t>(got));
     if (!parseDbfFields(bytes, *header, &error)) raiseDb(rt::GenCode::Corruption, op, error, path);
     t->header_ = std::move(*header);
+    if (auto size = t->file_->size()) t->damage_ = dbfCountProblem(t->header_, *size);
     t->oem_ = !tableIsAnsi(t->header_.codePage, rt::settings().ansi);
     std::string cdxPath = TableIndex::locate(path);
     t->scheme_ =
@@ -435,6 +436,8 @@ bool Table::canWrite(std::string* why) {
     else if (!dbfVersionWritable(header_.version))
         reason = "table " + alias_ + " has DBF version " + std::to_string(header_.version) +
                  ", which is not written";
+    else if (!damage_.empty())
+        reason = "table " + alias_ + " is damaged: " + damage_;
     else if (index_) {
         if (auto refusal = index_->writeRefusal(alias_, true)) reason = *refusal;
     }

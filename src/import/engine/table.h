@@ -61,6 +61,9 @@ class Table {
     const DbfHeader& header() const { return header_; }
     const LockScheme& lockScheme() const { return scheme_; }
     TableIndex* index() { return index_.get(); }
+    // What the open found wrong with the table file itself ("" when nothing): a header count
+    // that its size contradicts. Such a table is read but never written.
+    const std::string& damage() const { return damage_; }
 
     // Field access; pos is 1-based.
     const FieldInfo& fieldInfo(int pos, const char* operation) const;
@@ -143,6 +146,7 @@ class Table {
     std::set<uint32_t> locks_;
     bool fileLocked_ = false;
     bool closed_ = false;
+    std::string damage_;
 };
 
 }  // namespace zv::engine
