@@ -19,6 +19,7 @@ struct Flag {
 void Verifier::useFolder(const std::string& folder) {
     if (folder == folder_) return;
     folder_ = folder;
+    tableHealth().clear();  // what was found belongs to the tables of the old folder
     queue_.clear();
     current_.reset();
     due_ = true;
@@ -89,10 +90,10 @@ void Verifier::conclude(http::WindowLink& window) {
     if (damage) {
         if (tableHealth().markDamaged(*damage)) window.ADDINFO(kError, damageLine(*damage), true);
     } else if (tableHealth().markSound(currentName_)) {
-        window.ADDINFO(kInfo,
-                       currentName_ + " was checked again and is sound: orders are written " +
-                           "into it again",
-                       false);
+        window.ADDINFO(
+            kInfo,
+            currentName_ + " was checked again and is sound: orders are written " + "into it again",
+            false);
     }
 }
 
