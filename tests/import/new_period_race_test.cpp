@@ -34,6 +34,7 @@ tools::SimProcess startSimulator(const std::string& db, rt::Date date) {
 
 // The importer: kOrdersEach new orders dated `date`, after the go.
 int importOrders(Channel& channel, const std::string& db, rt::Date date, uint32_t firstServerId) {
+    setLockRetryWait(500);  // the program's own patience, not the harness's short one
     for (const char* name : {"S_KONTNO", "S_TABLID", "S_SALORD", "S_SALOEX"})
         if (!VOOpenTable(std::string(name) + ".KVX", name, db, true)) return 2;
     workspace().select("S_SALORD");
