@@ -25,15 +25,17 @@ constexpr int kOrdersEach = 2;
 constexpr int kFirstYear = 2031;
 
 // kvxsim entering kOrdersEach orders dated `date`, its tables open, waiting for its go.
-tools::SimProcess startSimulator(const std::string& db, rt::Date date) {
+tools::SimProcess startSimulator(const std::string& db, rt::Date date, int64_t division) {
     char dated[16];
     std::snprintf(dated, sizeof dated, "%04d-%02d-%02d", date.year(), date.month(), date.day());
-    return tools::SimProcess(ZV_KVXSIM, {"--db", db, "--orders", std::to_string(kOrdersEach),
-                                         "--lines", "0", "--date", dated});
+    return tools::SimProcess(
+        ZV_KVXSIM, {"--db", db, "--orders", std::to_string(kOrdersEach), "--lines", "0", "--date",
+                    dated, "--division", std::to_string(division)});
 }
 
 // The importer: kOrdersEach new orders dated `date`, after the go.
-int importOrders(Channel& channel, const std::string& db, rt::Date date, uint32_t firstServerId) {
+int importOrders(Channel& channel, const std::string& db, rt::Date date, int64_t division,
+                 uint32_t firstServerId) {
     setLockRetryWait(500);  // the program's own patience, not the harness's short one
     for (const char* name : {"S_KONTNO", "S_TABLID", "S_SALORD", "S_SALOEX"})
         if (!VOOpenTable(std::string(name) + ".KVX", name, db, true)) return 2;
@@ -45,8 +47,9 @@ int importOrders(Channel& channel, const std::string& db, rt::Date date, uint32_
         SalesOrder order;
         order.serverId = firstServerId + i;
         order.date = date;
+        order.division = division;
         order.header = {{"DBF_VLD", Value::text("MTST")},
-                        {"DIVISI_ID", Value::integer(0)},
+                        {"DIVISI_ID", Value::integer(division)},
                         {"TANGGAL", Value::date(date)},
                         {"KVSO_ID", Value::integer(order.serverId)}};
         const OrderOutcome outcome = importOrder(order, noWidth);
@@ -66,12 +69,17 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
         const char* name;
         int period;
         bool perDivision;
+        int64_t division;     // of every order
         const char* counter;  // field of the 15 March counter; none without a period
     } rules[] = {
-        {"day", 1, false, "LAST_0315"},
-        {"month", 2, false, "LAST_03"},
-        {"year", 3, false, "LAST_00"},
-        {"year per division", 3, true, "LAST_00"},
+        {"day", 1, false, 0, "LAST_0315"},
+        {"month", 2, false, 0, "LAST_03"},
+        {"year", 3, false, 0, "LAST_00"},
+        {"year per division", 3, true, 2, "LAST_00"},
+        // No period in the key: numbers run on across the years, taken under the lock of the
+        // year's counter record, which stores nothing; the header's number must be committed
+        // before that lock is released.
+        {"no period", 0, false, 0, nullptr},
     };
     for (const Rule& rule : rules) {
         SCOPED_TRACE(rule.name);
@@ -84,11 +92,12 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
                       .dailyCounters = rule.period == 1});
         for (int round = 0; round < kRounds; ++round) {
             const rt::Date date = rt::Date::fromYmd(kFirstYear + round, 3, 15);
-            tools::SimProcess simulator = startSimulator(db_, date);
+            tools::SimProcess simulator = startSimulator(db_, date, rule.division);
             ASSERT_TRUE(simulator.ready());
             const std::string db = db_;
             const uint32_t serverIds = 700000 + 10 * round;
-            ChildProcess importer([&](Channel& c) { return importOrders(c, db, date, serverIds); });
+            ChildProcess importer(
+                [&](Channel& c) { return importOrders(c, db, date, rule.division, serverIds); });
             ASSERT_EQ(importer.channel().receive(), 'o');
             simulator.go();
             importer.channel().send('g');
@@ -104,7 +113,7 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
             const int64_t year = kontno.fieldGet(kontno.fieldPos("TAHUN")).asInt();
             if (kontno.deleted() || year < kFirstYear) continue;
             EXPECT_EQ(kontno.fieldGet(kontno.fieldPos("UNTUK")), Value::integer(5));
-            EXPECT_EQ(kontno.fieldGet(kontno.fieldPos("DIVISI_ID")), Value::integer(0));
+            EXPECT_EQ(kontno.fieldGet(kontno.fieldPos("DIVISI_ID")), Value::integer(rule.division));
             ++countersPerYear[year];
             if (rule.counter)
                 lastPerYear[year] = kontno.fieldGet(kontno.fieldPos(rule.counter)).asInt();
