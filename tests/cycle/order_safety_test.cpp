@@ -3,10 +3,14 @@
 // order imported on a later delivery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <map>
 #include <set>
 
 #include "import/engine/workspace.h"
 #include "importer_fixture.h"
+#include "platform/fault_injection.h"
 #include "table_check.h"
 
 namespace zv::testing {
@@ -194,6 +198,71 @@ TEST_F(OrderSafetyTest, RootThatIsNotAnObjectIsReported) {
     clickStart(folder);
     EXPECT_TRUE(hasErrorNaming("no \"salord\" list"));
     EXPECT_EQ(server->requestCount("/kvphp/updatesalord.php"), 0u);
+}
+
+}  // namespace
+}  // namespace zv::testing
+
+namespace zv::testing {
+namespace {
+
+TEST_F(OrderSafetyTest, EveryWrittenFileFlushedOnceBeforeTheAcknowledgement) {
+    server->queueOrders({orderFromJson(orderJson(60001, 2)), orderFromJson(orderJson(50002, 1))});
+    std::map<std::string, int> syncs;
+    size_t acknowledgementsAtFirstSync = 99;
+    platform::setFileChangeObserver([&](const platform::FileChange& change) {
+        if (change.kind != platform::FileChangeKind::Sync) return;
+        if (syncs.empty()) acknowledgementsAtFirstSync = acknowledgements();
+        ++syncs[std::filesystem::path(change.path).filename().string()];
+    });
+    openWindow();
+    clickStart(folder);
+    platform::clearFileChangeObserver();
+    EXPECT_EQ(lastIds(), "60001, 50002");
+    EXPECT_EQ(acknowledgementsAtFirstSync, 0u);
+    // The acknowledgement is posted after the cycle's last sync: none came after it.
+    const std::map<std::string, int> once = {
+        {"S_KONTNO.KVX", 1}, {"S_TABLID.KVX", 1}, {"S_SALORD.KVX", 1},
+        {"S_SALORD.CDX", 1}, {"S_SALOEX.KVX", 1}, {"S_SALOEX.CDX", 1}};
+    for (const auto& [file, count] : once) EXPECT_EQ(syncs[file], count) << file;
+}
+
+TEST_F(OrderSafetyTest, LeftoversTakenOutAndUnfinishedOrderCompletedInPlace) {
+    // What a crash can leave: header 2 (server id 50002) committed without its mark, a blank
+    // appended header and a blank appended line, both unmarked.
+    {
+        engine::Workspace ws;
+        engine::WorkArea& salord = ws.use(stdb() + "S_SALORD.KVX", "", false, false);
+        salord.goTo(2);
+        salord.fieldPut(salord.fieldPos("DBF_VLD"), rt::Value::text(""));
+        salord.commit();
+        salord.append();
+        salord.commit();
+        engine::WorkArea& saloex = ws.use(stdb() + "S_SALOEX.KVX", "", false, false);
+        saloex.append();
+        saloex.commit();
+    }
+    server->queueOrders({orderFromJson(orderJson(50002, 2, {{"PO", "\"DONE\""}}))});
+    openWindow();
+    clickStart(folder);
+    EXPECT_EQ(lastIds(), "50002");
+    const std::vector<std::string> info = lines(1);
+    EXPECT_NE(std::find(info.begin(), info.end(), "Unfinished records taken out: 2"), info.end())
+        << ::testing::PrintToString(info);
+    const std::vector<Record> all = headers();
+    ASSERT_EQ(all.size(), 4u) << "no second header for 50002";
+    EXPECT_EQ(all[1].text("PO"), "DONE");
+    EXPECT_EQ(all[1].text("DBF_VLD"), "MTST");
+    EXPECT_TRUE(all[3].deleted);
+    int live = 0;
+    for (const Record& l : lineRecords()) {
+        if (l.recno == 4) {
+            EXPECT_TRUE(l.deleted) << "the blank line";
+        }
+        if (l.num("SALORD_ID") == 2 && !l.deleted) ++live;
+    }
+    EXPECT_EQ(live, 2);
+    expectConsistent();
 }
 
 }  // namespace
