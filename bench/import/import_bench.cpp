@@ -4,7 +4,13 @@
 // network, parse and table writes, and the per-order cost of each size against the first.
 //
 // The network and parse shares are measured by the same post and parse run on their own just
-// before the cycle; the table writes are the rest of the cycle.
+// before the cycle; the table writes are the rest of the cycle. The flush before the
+// acknowledgement is shown on its own: each file the cycle flushes is synced by the bench at the
+// moment the cycle syncs it (through the write seam's observer), and that time is summed, so
+// the cycle's own sync then finds nothing left to write.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +28,7 @@
 #include "import/import_cycle.h"
 #include "json/json_parser.h"
 #include "order_server.h"
+#include "platform/fault_injection.h"
 #include "runtime/settings.h"
 
 namespace fs = std::filesystem;
@@ -83,7 +90,8 @@ std::string workDatabase(const std::string& root, const std::string& base, int h
 
 struct Result {
     int headers = 0;
-    double cycle = 0, network = 0, parse = 0;
+    double cycle = 0, network = 0, parse = 0, flush = 0;
+    int flushedFiles = 0;
     int orders = 0;
     double perOrder() const { return cycle / orders; }
     double writes() const { return cycle - network - parse; }
@@ -129,9 +137,21 @@ Result runOnce(const std::string& root, int headers, uint32_t orders) {
     r.parse = secondsSince(start);
 
     server.replyNextWith(document);
+    zv::platform::setFileChangeObserver([&r](const zv::platform::FileChange& change) {
+        if (change.kind != zv::platform::FileChangeKind::Sync) return;
+        const auto syncStart = Clock::now();
+        const int fd = ::open(change.path.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+        r.flush += secondsSince(syncStart);
+        ++r.flushedFiles;
+    });
     start = Clock::now();
     zv::import::runImportCycle(context, window);
     r.cycle = secondsSince(start);
+    zv::platform::clearFileChangeObserver();
     zv::http::GLOBALVARIABLE::setInstance(nullptr);
     if (window.errors > 0 || window.last != "Update SO Records: " + std::to_string(orders)) {
         std::fprintf(stderr, "the cycle did not import every order (last line: %s)\n",
@@ -167,12 +187,13 @@ int main(int argc, char** argv) {
     for (int headers : sizes) results.push_back(runOnce(root, headers, orders));
 
     std::printf("\none cycle of %u orders x 5 lines\n", orders);
-    std::printf("%10s %10s %12s %9s %9s %9s %14s\n", "headers", "cycle s", "orders/s", "network",
-                "parse", "writes", "per order vs 1st");
+    std::printf("%10s %10s %12s %9s %9s %9s %14s %16s\n", "headers", "cycle s", "orders/s",
+                "network", "parse", "writes", "per order vs 1st", "flush ms (files)");
     for (const Result& r : results) {
-        std::printf("%10d %10.3f %12.1f %8.1f%% %8.1f%% %8.1f%% %13.2fx\n", r.headers, r.cycle,
-                    r.orders / r.cycle, 100 * r.network / r.cycle, 100 * r.parse / r.cycle,
-                    100 * r.writes() / r.cycle, r.perOrder() / results.front().perOrder());
+        std::printf("%10d %10.3f %12.1f %8.1f%% %8.1f%% %8.1f%% %13.2fx %11.1f (%d)\n", r.headers,
+                    r.cycle, r.orders / r.cycle, 100 * r.network / r.cycle,
+                    100 * r.parse / r.cycle, 100 * r.writes() / r.cycle,
+                    r.perOrder() / results.front().perOrder(), 1000 * r.flush, r.flushedFiles);
     }
     return 0;
 }
