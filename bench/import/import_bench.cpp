@@ -191,9 +191,9 @@ int main(int argc, char** argv) {
                 "network", "parse", "writes", "per order vs 1st", "flush ms (files)");
     for (const Result& r : results) {
         std::printf("%10d %10.3f %12.1f %8.1f%% %8.1f%% %8.1f%% %13.2fx %11.1f (%d)\n", r.headers,
-                    r.cycle, r.orders / r.cycle, 100 * r.network / r.cycle,
-                    100 * r.parse / r.cycle, 100 * r.writes() / r.cycle,
-                    r.perOrder() / results.front().perOrder(), 1000 * r.flush, r.flushedFiles);
+                    r.cycle, r.orders / r.cycle, 100 * r.network / r.cycle, 100 * r.parse / r.cycle,
+                    100 * r.writes() / r.cycle, r.perOrder() / results.front().perOrder(),
+                    1000 * r.flush, r.flushedFiles);
     }
     return 0;
 }

@@ -97,11 +97,10 @@ std::string orderName(uint32_t position, const SalesOrder& order) {
 void takeOutLeftoversReported(http::WindowLink& window) {
     try {
         if (const uint32_t taken = takeOutLeftovers(); taken > 0)
-            window.ADDINFO(kInfo, "Unfinished records taken out: " + std::to_string(taken),
-                           false);
+            window.ADDINFO(kInfo, "Unfinished records taken out: " + std::to_string(taken), false);
     } catch (const rt::RuntimeError& e) {
-        window.ADDINFO(kError, std::string("Unfinished records could not be taken out: ") +
-                                   e.what(), false);
+        window.ADDINFO(
+            kError, std::string("Unfinished records could not be taken out: ") + e.what(), false);
     }
 }
 }  // namespace
@@ -184,8 +183,11 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
 
     // Nothing is acknowledged that a power cut could still take away.
     if (std::string failed = taken.empty() ? std::string() : tables.flush(); !failed.empty()) {
-        window.ADDINFO(kError, "The orders written could not be saved to disk, none is "
-                               "acknowledged: " + failed, true);
+        window.ADDINFO(kError,
+                       "The orders written could not be saved to disk, none is "
+                       "acknowledged: " +
+                           failed,
+                       true);
         return;
     }
     if (!taken.empty()) {

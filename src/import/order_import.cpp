@@ -95,9 +95,8 @@ class OrderWrite {
 
   private:
     void refuseMisfits() {
-        const std::string misfit = in(t::salord::kAlias, [&](engine::WorkArea& a) {
-            return firstMisfit(a, order_.header);
-        });
+        const std::string misfit = in(
+            t::salord::kAlias, [&](engine::WorkArea& a) { return firstMisfit(a, order_.header); });
         if (!misfit.empty()) throw Refused{misfit};
         in(t::saloex::kAlias, [&](engine::WorkArea& a) {
             for (const FieldValues& line : order_.lines)
@@ -127,9 +126,8 @@ class OrderWrite {
                         headerBefore_.emplace_back(name, a.fieldGet(pos));
             } else if (headerId_ == 0) {
                 // Cut short before its record id was written.
-                const NumberingResult id = TableID_Assign(false, t::salord::kId,
-                                                          t::tablid::kSalordTable,
-                                                          t::tablid::kAlias);
+                const NumberingResult id = TableID_Assign(
+                    false, t::salord::kId, t::tablid::kSalordTable, t::tablid::kAlias);
                 if (!id.ok() || id.value == 0)
                     throw Refused{id.ok() ? "no record id could be given" : id.failure};
                 headerId_ = id.value;
@@ -176,15 +174,15 @@ class OrderWrite {
             putAll(a, order_.header);
             putAll(a, no);
             putIfPresent(a, t::kValidity, mark(false));
-            const NumberingResult id = TableID_Assign(true, t::salord::kId,
-                                                      t::tablid::kSalordTable, t::tablid::kAlias);
+            const NumberingResult id =
+                TableID_Assign(true, t::salord::kId, t::tablid::kSalordTable, t::tablid::kAlias);
             if (!id.ok() || id.value == 0)
                 throw Refused{id.ok() ? "no record id could be given" : id.failure};
             headerId_ = id.value;
             a.goTo(header_);
             a.commit();
-            const NumberingResult stored = KontNo_Put(t::salord::kDocumentKind, order_.division,
-                                                      order_.date, number.value);
+            const NumberingResult stored =
+                KontNo_Put(t::salord::kDocumentKind, order_.division, order_.date, number.value);
             if (!stored.ok()) throw Refused{stored.failure};
             counterHeld_ = false;
         });
@@ -312,8 +310,7 @@ std::string OrderWrite::takeBack() {
             a.commit();
         });
     }
-    if (counterHeld_)
-        attempt(t::kontno::kAlias, [](engine::WorkArea& a) { a.unlockAll(); });
+    if (counterHeld_) attempt(t::kontno::kAlias, [](engine::WorkArea& a) { a.unlockAll(); });
     return stopped;
 }
 

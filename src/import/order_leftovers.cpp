@@ -36,7 +36,7 @@ uint32_t takeOut(const char* alias, const char* order, const char* keyField, boo
         uint32_t taken = 0;
         for (uint32_t r : found) {
             if (a.isLocked(r) || !a.rlock(r)) continue;  // ours is in use; theirs is in progress
-            a.goTo(r);  // read again under the lock
+            a.goTo(r);                                   // read again under the lock
             if (a.deleted() || !unmarked(a) || numberIn(a, keyField) != 0) {
                 a.unlock(r);
                 continue;

@@ -57,7 +57,7 @@ uint32_t serverIdOf(const json::JSONOBJECT& o) {
         case json::kJsonFloat: {
             const double id = v->VALASFLOAT();
             return id >= 1 && id <= kLargest && std::floor(id) == id ? static_cast<uint32_t>(id)
-                                                                      : 0;
+                                                                     : 0;
         }
         case json::kJsonString: {
             const std::string text = v->VALASSTRING();

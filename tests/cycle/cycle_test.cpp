@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 
+#include "import/functions.h"
 #include "importer_fixture.h"
 #include "runtime/date.h"
 
@@ -83,31 +86,65 @@ TEST_F(CycleTest, TwoOrdersImportedWithLinesNumbersIdsCountersAndAcknowledgement
 }
 
 TEST_F(CycleTest, RedeliveredOrderRewrittenInPlaceWithOldLinesDeletedAndDated) {
-    startWith({orderJson(60001, 2)});
+    startWith({orderJson(60001, 2), orderJson(60002, 2)});
     const Record before = *header(60001);
     const size_t headerCount = headers().size();
 
-    server->queueOrders({orderFromJson(orderJson(60001, 1, {{"PO", "\"CHANGED\""}}))});
+    // Delivered a second and a third time: the lines dated by the second delivery are passed
+    // over by the third (a dated line is never locked, so touching it again would fail).
+    const struct {
+        int lines;
+        const char* po;
+        int dated;
+    } deliveries[] = {{1, "CHANGED", 2}, {3, "THIRD", 3}};
+    for (const auto& delivery : deliveries) {
+        SCOPED_TRACE(delivery.po);
+        server->queueOrders({orderFromJson(
+            orderJson(60001, delivery.lines, {{"PO", "\"" + std::string(delivery.po) + "\""}}))});
+        window->BUTTONSTARTEX();
+        EXPECT_EQ(lastIds(), "60001");
+        EXPECT_EQ(headers().size(), headerCount);
+        const Record after = *header(60001);
+        EXPECT_EQ(after.recno, before.recno);
+        EXPECT_EQ(after.num("NO"), before.num("NO"));
+        EXPECT_EQ(after.num("ID"), before.num("ID"));
+        EXPECT_EQ(after.text("PO"), delivery.po);
+        int live = 0, dated = 0;
+        for (const Record& line : lineRecords()) {
+            if (line.num("SALORD_ID") != after.num("ID")) {
+                // Every other order's lines stay as they were.
+                EXPECT_FALSE(line.deleted) << "line " << line.recno;
+                EXPECT_TRUE(line["TGL_HAPUS"].asDate().empty()) << "line " << line.recno;
+            } else if (line.deleted) {
+                ++dated;
+                EXPECT_EQ(line["TGL_HAPUS"].asDate(), rt::Date::today());
+            } else {
+                ++live;
+                EXPECT_TRUE(line["TGL_HAPUS"].asDate().empty());
+            }
+        }
+        EXPECT_EQ(live, delivery.lines);
+        EXPECT_EQ(dated, delivery.dated);
+    }
+}
+
+TEST_F(CycleTest, TableMissingAtTheOpenStepIsReportedAndTheOthersClosed) {
+    makeDatabase({.orders = 3, .linesPerOrder = 1});
+    const std::string lines = stdb() + "S_SALOEX.KVX";
+    std::filesystem::rename(lines, lines + ".away");
+    server->queueOrders({orderFromJson(orderJson(60001, 1))});
+    openWindow();
+    clickStart(folder);
+    EXPECT_EQ(errorLines(),
+              std::vector<std::string>{
+                  "Could not open file S_KONTNO.KVX or S_SALORD.KVX or S_SALOEX.KVX !"});
+    EXPECT_EQ(acknowledgements(), 0u);
+    // The three opened before it are closed again: the next cycle opens them anew.
+    for (const char* alias : {"S_KONTNO", "S_TABLID", "S_SALORD", "S_SALOEX"})
+        EXPECT_EQ(import::workspace().find(alias), nullptr) << alias;
+    std::filesystem::rename(lines + ".away", lines);
     window->BUTTONSTARTEX();
     EXPECT_EQ(lastIds(), "60001");
-    EXPECT_EQ(headers().size(), headerCount);
-    const Record after = *header(60001);
-    EXPECT_EQ(after.recno, before.recno);
-    EXPECT_EQ(after.num("NO"), before.num("NO"));
-    EXPECT_EQ(after.num("ID"), before.num("ID"));
-    EXPECT_EQ(after.text("PO"), "CHANGED");
-    int live = 0, dated = 0;
-    for (const Record& line : linesOf(after.num("ID"))) {
-        if (line.deleted) {
-            ++dated;
-            EXPECT_EQ(line["TGL_HAPUS"].asDate(), rt::Date::today());
-        } else {
-            ++live;
-            EXPECT_TRUE(line["TGL_HAPUS"].asDate().empty());
-        }
-    }
-    EXPECT_EQ(live, 1);
-    EXPECT_EQ(dated, 2);
 }
 
 TEST_F(CycleTest, OrderOfThePackageDatabaseFoundByServerIdIsRewritten) {
@@ -181,20 +218,35 @@ TEST_P(ReplyTest, ReportedAndNothingWritten) {
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(gui.rows.back().image, c.image);
     if (*c.line) {
-        EXPECT_EQ(all.back(), c.line);
+        // The script's address follows an error text.
+        EXPECT_EQ(all.back().substr(0, std::strlen(c.line)), c.line);
     }
     EXPECT_EQ(acknowledgements(), 0u);
     EXPECT_EQ(headers().size(), 3u);
     EXPECT_EQ(lineRecords().size(), 3u);
     EXPECT_TRUE(window->scheduleActive);
     EXPECT_FALSE(window->importRunning);
+
+    // Whether the cycle opens the tables for this reply: with one of them gone, only a cycle
+    // that opens them says so.
+    std::filesystem::rename(stdb() + "S_TABLID.KVX", stdb() + "S_TABLID.away");
+    if (c.reply) server->replyNextWith(c.reply);
+    const size_t before = lines().size();
+    window->BUTTONSTARTEX();
+    const std::vector<std::string> again = lines();
+    const bool opened =
+        std::find(again.begin() + before, again.end(),
+                  "Could not open file S_KONTNO.KVX or S_SALORD.KVX or S_SALOEX.KVX !") !=
+        again.end();
+    EXPECT_EQ(opened, c.tablesOpened);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplyTest,
     ::testing::Values(
         ReplyCase{"NothingNew", nullptr, "No new record ...", 1, false},
-        ReplyCase{"ScriptWarning", "Warning: mysql_connect failed", "", 3, false},
+        ReplyCase{"ScriptWarning", "Warning: mysql_connect failed",
+                  "Warning: mysql_connect failed\r\nError: ", 3, false},
         ReplyCase{"BrokenDocument", "{\"totalsalord\":1,\"salord\":[{\"ID\":1,}", "", 3, true},
         ReplyCase{"NoOrders", "{\"totalsalord\":0,\"salord\":[]}",
                   "Failed, No SO Record was update !", 3, true},
@@ -208,9 +260,21 @@ TEST_F(CycleTest, NoOrdersLineHasNoBalloonAndReportsTheCount) {
     const std::vector<std::string> all = lines();
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(all[all.size() - 2], "Get SO Records: 0");
+    EXPECT_EQ(all.back(), "Failed, No SO Record was update !");
+    for (const auto& balloon : gui.balloons)
+        EXPECT_EQ(balloon.text.find("Failed"), std::string::npos);
     const size_t balloonsBefore = gui.balloons.size();
     window->BUTTONSTARTEX();  // "Ok:0" now: a balloon
-    EXPECT_EQ(gui.balloons.size(), balloonsBefore + 1);
+    ASSERT_EQ(gui.balloons.size(), balloonsBefore + 1);
+    EXPECT_EQ(gui.balloons.back().text, "No new record ...");
+}
+
+TEST_F(CycleTest, ScriptWarningLineNamesTheScript) {
+    server->replyNextWith("Warning: mysql_connect failed");
+    startWith({});
+    EXPECT_EQ(errorLines(),
+              std::vector<std::string>{"Warning: mysql_connect failed\r\nError: http://" +
+                                       server->location() + "/kvphp/getsalord.php"});
 }
 
 TEST_F(CycleTest, ParserMessageIsTheErrorLine) {

@@ -11,8 +11,9 @@
 #include <regex>
 
 #include "import/engine/workspace.h"
-#include "importer_fixture.h"
 #include "import/functions.h"
+#include "importer_fixture.h"
+#include "lock_holder.h"
 #include "runtime/date.h"
 
 namespace zv::testing {
@@ -171,7 +172,8 @@ TEST_F(DeliveredOrderTest, BackslashesDoNotCostFieldWidth) {
     // 60 characters with 20 backslashes fill PEL_NAMA (60) exactly.
     std::string sent, json;
     for (int i = 0; i < 20; ++i) sent += "ab\\", json += "ab\\\\";
-    start({.orders = 3, .linesPerOrder = 1}, {orderJson(60001, 1, {{"PEL_NAMA", "\"" + json + "\""}})});
+    start({.orders = 3, .linesPerOrder = 1},
+          {orderJson(60001, 1, {{"PEL_NAMA", "\"" + json + "\""}})});
     EXPECT_EQ(header(60001).text("PEL_NAMA"), sent);
 }
 
@@ -194,19 +196,43 @@ const char* const kRealisticOrder = R"({"ID":60010,"TANGGAL":"2026-04-02","DIVIS
 
 Golden goldenHeader(const std::string& today, bool redelivered) {
     Golden g = {
-        {"ID", "4"},          {"NO", "4"},           {"IMP_OWNID", "3"},
-        {"DBF_VLD", "MTST"},  {"INPUT_OLEH", "-1"},  {"TGL_INPUT", today},
-        {"JAM_INPUT", "<time>"}, {"WEB", "1"},       {"DIVISI_ID", "2"},
-        {"JENPEN_ID", "3"},   {"ECRLST_ID", "0"},    {"PO", "PO/2026/0042"},
-        {"TANGGAL", "20260402"}, {"PUKUL", "885"},   {"TGL_KIRIM", "20260405"},
-        {"PELANG", "4711"},   {"PELEXT_ID", "815"},  {"PEL_NAMA", "Toko Sumber Rejeki"},
-        {"PEL_ALAMAT", "Jl. Pemuda 12, Semarang"},   {"SALES", "6"},
-        {"MAUANG", "2"},      {"TOT_HARGA", "1250000.5"}, {"TOT_HAREX1", "1100000.25"},
-        {"TOT_HAREX2", "150000.75"}, {"TOT_DISC", "25000"}, {"DISC_NILAI", "0"},
-        {"DISC_PERST", "2.5"}, {"PPN_TIPE", "1"},    {"PPN_PERS", "11"},
-        {"PPN_NILAI", "137500.06"}, {"CATATAN", "Kirim pagi"}, {"CATATAN2", "Hubungi Bu Sri"},
-        {"EXP_OLEH", "0"},    {"EXP_TGL", ""},       {"EXP_JAM", ""},
-        {"KVSO_ID", "60010"}, {"TGL_HAPUS", ""},
+        {"ID", "4"},
+        {"NO", "4"},
+        {"IMP_OWNID", "3"},
+        {"DBF_VLD", "MTST"},
+        {"INPUT_OLEH", "-1"},
+        {"TGL_INPUT", today},
+        {"JAM_INPUT", "<time>"},
+        {"WEB", "1"},
+        {"DIVISI_ID", "2"},
+        {"JENPEN_ID", "3"},
+        {"ECRLST_ID", "0"},
+        {"PO", "PO/2026/0042"},
+        {"TANGGAL", "20260402"},
+        {"PUKUL", "885"},
+        {"TGL_KIRIM", "20260405"},
+        {"PELANG", "4711"},
+        {"PELEXT_ID", "815"},
+        {"PEL_NAMA", "Toko Sumber Rejeki"},
+        {"PEL_ALAMAT", "Jl. Pemuda 12, Semarang"},
+        {"SALES", "6"},
+        {"MAUANG", "2"},
+        {"TOT_HARGA", "1250000.5"},
+        {"TOT_HAREX1", "1100000.25"},
+        {"TOT_HAREX2", "150000.75"},
+        {"TOT_DISC", "25000"},
+        {"DISC_NILAI", "0"},
+        {"DISC_PERST", "2.5"},
+        {"PPN_TIPE", "1"},
+        {"PPN_PERS", "11"},
+        {"PPN_NILAI", "137500.06"},
+        {"CATATAN", "Kirim pagi"},
+        {"CATATAN2", "Hubungi Bu Sri"},
+        {"EXP_OLEH", "0"},
+        {"EXP_TGL", ""},
+        {"EXP_JAM", ""},
+        {"KVSO_ID", "60010"},
+        {"TGL_HAPUS", ""},
     };
     if (redelivered) {
         // Locked for the rewrite: the lock marks are the importer's.
@@ -218,17 +244,18 @@ Golden goldenHeader(const std::string& today, bool redelivered) {
 }
 
 const Golden kGoldenLines[] = {
-    {{"DBF_VLD", "MTST"}, {"SALORD_ID", "4"}, {"PELANG", "4711"}, {"TANGGAL", "20260402"},
-     {"STOCK_ID", "901"}, {"STOCK_NON", "Kardus A"}, {"SATUAN_C", "DUS"}, {"SATUAN", "2"},
-     {"JUMLAH", "12.5"}, {"BON_SATUAN", "3"}, {"BON_JUMLAH", "6.25"}, {"HARGA", "45000.75"},
+    {{"DBF_VLD", "MTST"},      {"SALORD_ID", "4"},       {"PELANG", "4711"},
+     {"TANGGAL", "20260402"},  {"STOCK_ID", "901"},      {"STOCK_NON", "Kardus A"},
+     {"SATUAN_C", "DUS"},      {"SATUAN", "2"},          {"JUMLAH", "12.5"},
+     {"BON_SATUAN", "3"},      {"BON_JUMLAH", "6.25"},   {"HARGA", "45000.75"},
      {"HARGA_EX1", "40000.5"}, {"HARGA_EX2", "5000.25"}, {"DISC_NILAI", "1500"},
-     {"DISC_PERS", "1.5"}, {"DISC_PERS2", "2.25"}, {"DISC_PERS3", "0.75"},
-     {"MAST_DISC", "3.5"}, {"MAST_PPN", "11"}, {"CATATAN", "bawah"}},
-    {{"DBF_VLD", "MTST"}, {"SALORD_ID", "4"}, {"PELANG", "4711"}, {"TANGGAL", "20260402"},
-     {"STOCK_ID", "902"}, {"STOCK_NON", ""}, {"SATUAN_C", "PCS"}, {"SATUAN", "1"},
-     {"JUMLAH", "3"}, {"BON_SATUAN", "1"}, {"BON_JUMLAH", "3"}, {"HARGA", "1200"},
-     {"HARGA_EX1", "0"}, {"HARGA_EX2", "0"}, {"DISC_NILAI", "0"}, {"DISC_PERS", "0"},
-     {"DISC_PERS2", "0"}, {"DISC_PERS3", "0"}, {"MAST_DISC", "0"}, {"MAST_PPN", "0"},
+     {"DISC_PERS", "1.5"},     {"DISC_PERS2", "2.25"},   {"DISC_PERS3", "0.75"},
+     {"MAST_DISC", "3.5"},     {"MAST_PPN", "11"},       {"CATATAN", "bawah"}},
+    {{"DBF_VLD", "MTST"}, {"SALORD_ID", "4"},  {"PELANG", "4711"},  {"TANGGAL", "20260402"},
+     {"STOCK_ID", "902"}, {"STOCK_NON", ""},   {"SATUAN_C", "PCS"}, {"SATUAN", "1"},
+     {"JUMLAH", "3"},     {"BON_SATUAN", "1"}, {"BON_JUMLAH", "3"}, {"HARGA", "1200"},
+     {"HARGA_EX1", "0"},  {"HARGA_EX2", "0"},  {"DISC_NILAI", "0"}, {"DISC_PERS", "0"},
+     {"DISC_PERS2", "0"}, {"DISC_PERS3", "0"}, {"MAST_DISC", "0"},  {"MAST_PPN", "0"},
      {"CATATAN", ""}},
 };
 
@@ -286,7 +313,8 @@ TEST_F(DeliveredOrderTest, PerDivisionNumbersInTheOrdersDivision) {
     EXPECT_EQ(header(60003).num("NO"), 4);
     std::map<int64_t, int64_t> counters;  // division -> LAST_00 of kind 5, 2026
     for (const Record& r : readTable(stdb() + "S_KONTNO.KVX"))
-        if (r.num("UNTUK") == 5 && r.num("TAHUN") == 2026) counters[r.num("DIVISI_ID")] = r.num("LAST_00");
+        if (r.num("UNTUK") == 5 && r.num("TAHUN") == 2026)
+            counters[r.num("DIVISI_ID")] = r.num("LAST_00");
     EXPECT_EQ(counters, (std::map<int64_t, int64_t>{{0, 4}, {2, 2}}));
 }
 
@@ -308,14 +336,17 @@ TEST_P(ThirdLineTest, LeavesThePackageWhatItHadAndTakesTheOrderLater) {
     server->queueOrders({orderFromJson(orderJson(serverId, 4, {{"PO", "\"NEW\""}}))});
     {
         // Another user holds the record the third new line would become.
-        RecordHolder holder(stdb() + "S_SALOEX.KVX", static_cast<uint32_t>(linesBefore.size()) + 3);
+        testsupport::LockHolder holder(
+            stdb() + "S_SALOEX.KVX",
+            testsupport::LockHolder::appending(static_cast<uint32_t>(linesBefore.size()) + 3));
+        ASSERT_TRUE(holder.held()) << holder.reply();
         openWindow();
         clickStart(folder);
     }
-    EXPECT_EQ(errorLines(), (std::vector<std::string>{
-                                "SO ID " + std::to_string(serverId) +
-                                    " not imported: no new line record could be appended",
-                                "Failed, No SO Record was update !"}));
+    EXPECT_EQ(errorLines(),
+              (std::vector<std::string>{"SO ID " + std::to_string(serverId) +
+                                            " not imported: no new line record could be appended",
+                                        "Failed, No SO Record was update !"}));
     EXPECT_EQ(acknowledgements(), 0u);
 
     // The package's records hold what they held (lock marks aside).
@@ -373,9 +404,9 @@ TEST_F(DeliveredOrderTest, RedeliveredOrderDeletedInThePackageRefusedAtOnce) {
     openWindow();
     clickStart(folder);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    EXPECT_EQ(errorLines(), std::vector<std::string>{
-                                "SO ID 50002 not imported: it was deleted in the package on "
-                                "12/12/2026"});
+    EXPECT_EQ(errorLines(),
+              std::vector<std::string>{"SO ID 50002 not imported: it was deleted in the package on "
+                                       "12/12/2026"});
     EXPECT_EQ(lastIds(), "60001");
     EXPECT_EQ(linesOf(2, true).size(), 1u);
 }

@@ -1,9 +1,6 @@
 #include "importer_fixture.h"
 
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -14,43 +11,7 @@
 #include "runtime/convert.h"
 #include "ui/settings_table.h"
 
-extern char** environ;
-
 namespace zv::testing {
-
-RecordHolder::RecordHolder(const std::string& table, uint32_t recno) {
-    int in[2], out[2];
-    EXPECT_EQ(::pipe(in), 0);
-    EXPECT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string number = std::to_string(recno);
-    char* args[] = {const_cast<char*>(ZV_RECORD_HOLDER), const_cast<char*>(table.c_str()),
-                    const_cast<char*>(number.c_str()), nullptr};
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, ZV_RECORD_HOLDER, &actions, nullptr, args, environ), 0);
-    pid_ = pid;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    toChild_ = in[1];
-    char reply[16] = {};
-    const ssize_t n = ::read(out[0], reply, sizeof reply - 1);
-    ::close(out[0]);
-    EXPECT_EQ(std::string(reply, n > 0 ? n : 0), "locked\n");
-}
-
-void RecordHolder::release() {
-    if (pid_ == 0) return;
-    ::close(toChild_);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-}
 
 int64_t Record::num(const std::string& name) const {
     const rt::Value& v = fields.at(name);

@@ -38,22 +38,6 @@ using Members = std::vector<std::pair<std::string, std::string>>;
 // The JSON text of an order with `lines` lines (totalsaloex = lines unless overridden).
 std::string orderJson(uint32_t id, int lines, const Members& overrides = {});
 
-// Another user of the tables: a child process (cycle_record_holder) that holds one record lock
-// of `table` until released. The record need not exist yet: its lock byte is held all the same,
-// so our append of that record number fails.
-class RecordHolder {
-  public:
-    RecordHolder(const std::string& table, uint32_t recno);
-    ~RecordHolder() { release(); }
-    RecordHolder(const RecordHolder&) = delete;
-    RecordHolder& operator=(const RecordHolder&) = delete;
-    void release();
-
-  private:
-    int pid_ = 0;
-    int toChild_ = -1;
-};
-
 class ImporterFixture : public ::testing::Test {
   protected:
     ImporterFixture();

@@ -10,6 +10,7 @@
 
 #include "import/engine/workspace.h"
 #include "importer_fixture.h"
+#include "lock_holder.h"
 #include "platform/fault_injection.h"
 #include "table_check.h"
 
@@ -52,7 +53,8 @@ TEST_F(OrderSafetyTest, HeaderLockedByAnotherProcessSkipsThatOrderUntilReleased)
     // Order 50002 (header record 2) is delivered again while another user holds its header.
     server->queueOrders({orderFromJson(orderJson(60001, 1)), orderFromJson(orderJson(50002, 2)),
                          orderFromJson(orderJson(60002, 2))});
-    RecordHolder holder(stdb() + "S_SALORD.KVX", 2);
+    testsupport::LockHolder holder(stdb() + "S_SALORD.KVX", testsupport::LockHolder::record(2));
+    ASSERT_TRUE(holder.held()) << holder.reply();
     openWindow();
     clickStart(folder);
     EXPECT_EQ(lastIds(), "60001, 60002");
@@ -73,7 +75,9 @@ TEST_F(OrderSafetyTest, HeaderLockedByAnotherProcessSkipsThatOrderUntilReleased)
 
 TEST_F(OrderSafetyTest, OldLineLockedByAnotherProcessSkipsTheOrderWithoutChangingIt) {
     server->queueOrders({orderFromJson(orderJson(50001, 2, {{"PO", "\"NEW\""}}))});
-    RecordHolder holder(stdb() + "S_SALOEX.KVX", 1);  // the line of header 1
+    testsupport::LockHolder holder(stdb() + "S_SALOEX.KVX",
+                                   testsupport::LockHolder::record(1));  // the line of header 1
+    ASSERT_TRUE(holder.held()) << holder.reply();
     openWindow();
     clickStart(folder);
     EXPECT_TRUE(hasErrorNaming("SO ID 50001 not imported: a line of it is locked"));
@@ -94,7 +98,9 @@ TEST_F(OrderSafetyTest, CounterLockedByAnotherProcessSkipsNewOrdersWithoutAppend
     ASSERT_NE(counter, 0u);
     server->queueOrders({orderFromJson(orderJson(60001, 1))});
     {
-        RecordHolder holder(stdb() + "S_KONTNO.KVX", counter);
+        testsupport::LockHolder holder(stdb() + "S_KONTNO.KVX",
+                                       testsupport::LockHolder::record(counter));
+        ASSERT_TRUE(holder.held()) << holder.reply();
         openWindow();
         clickStart(folder);
     }
@@ -221,9 +227,9 @@ TEST_F(OrderSafetyTest, EveryWrittenFileFlushedOnceBeforeTheAcknowledgement) {
     EXPECT_EQ(lastIds(), "60001, 50002");
     EXPECT_EQ(acknowledgementsAtFirstSync, 0u);
     // The acknowledgement is posted after the cycle's last sync: none came after it.
-    const std::map<std::string, int> once = {
-        {"S_KONTNO.KVX", 1}, {"S_TABLID.KVX", 1}, {"S_SALORD.KVX", 1},
-        {"S_SALORD.CDX", 1}, {"S_SALOEX.KVX", 1}, {"S_SALOEX.CDX", 1}};
+    const std::map<std::string, int> once = {{"S_KONTNO.KVX", 1}, {"S_TABLID.KVX", 1},
+                                             {"S_SALORD.KVX", 1}, {"S_SALORD.CDX", 1},
+                                             {"S_SALOEX.KVX", 1}, {"S_SALOEX.CDX", 1}};
     for (const auto& [file, count] : once) EXPECT_EQ(syncs[file], count) << file;
 }
 

@@ -17,10 +17,12 @@ namespace zv::testsupport {
 class LockHolder {
   public:
     struct What {
-        std::string kind;  // "record", "file", "index" or "index-read"
+        std::string kind;  // "record", "appending", "file", "index" or "index-read"
         uint32_t recno = 0;
     };
     static What record(uint32_t recno) { return {"record", recno}; }
+    // A record number past the end, held as another user's append of it holds it.
+    static What appending(uint32_t recno) { return {"appending", recno}; }
     static What file() { return {"file", 0}; }
     static What indexWrite() { return {"index", 0}; }
     static What indexRead() { return {"index-read", 0}; }

@@ -1,7 +1,11 @@
-// zv_lock_holder <table> record <recno> | file 0 | index 0 | index-read 0: another user of the
-// tables (index: the writer lock of its index; index-read: one reader's lock). Opens
-// the table shared, takes the lock, prints "locked" (or "busy" when someone else has it) and
-// holds it until its standard input ends.
+// zv_lock_holder <table> record <recno> | appending <recno> | file 0 | index 0 | index-read 0:
+// another user of the tables (appending: the lock of a record number past the end, as another
+// user's append of it holds it; index: the writer lock of its index; index-read: one reader's
+// lock). Opens the table shared, takes the lock, prints "locked" (or "busy" when someone else
+// has it) and holds it until its standard input ends.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -11,6 +15,18 @@
 #include "import/engine/workspace.h"
 
 namespace {
+// The record lock byte of `recno` on a descriptor of its own, kept until the process ends.
+bool lockAppended(zv::engine::WorkArea& area, uint32_t recno) {
+    const zv::engine::ByteRange r = area.table().lockScheme().record(recno);
+    const int fd = ::open(area.path().c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(r.offset);
+    lock.l_len = static_cast<off_t>(r.length);
+    return fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
 int holdUntilInputEnds(bool locked) {
     std::cout << (locked ? "locked" : "busy") << std::endl;
     if (!locked) return 1;
@@ -23,8 +39,8 @@ int holdUntilInputEnds(bool locked) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::cerr
-            << "usage: zv_lock_holder <table> record <recno> | file 0 | index 0 | index-read 0\n";
+        std::cerr << "usage: zv_lock_holder <table> record <recno> | appending <recno> | file 0 | "
+                     "index 0 | index-read 0\n";
         return 2;
     }
     const std::string kind = argv[2];
@@ -34,6 +50,9 @@ int main(int argc, char** argv) {
         if (kind == "record")
             return holdUntilInputEnds(
                 area.rlock(static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10))));
+        if (kind == "appending")
+            return holdUntilInputEnds(
+                lockAppended(area, static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10))));
         if (kind == "file") return holdUntilInputEnds(area.flock());
         if ((kind == "index" || kind == "index-read") && area.table().index()) {
             zv::engine::IndexLock held =
