@@ -10,6 +10,7 @@
 #include "runtime/call_level.h"
 #include "runtime/regional_check.h"
 #include "ui/message_boxes.h"
+#include "ui/settings_table.h"
 #include "ui/win_starting.h"
 
 namespace zv::app {
@@ -31,6 +32,15 @@ class InstalledHandler {
     InstalledHandler& operator=(const InstalledHandler&) = delete;
 };
 
+// Keeps the settings table in the program folder for the run.
+class SettingsFolder {
+  public:
+    explicit SettingsFolder(const std::string& folder) { ui::setSettingsFolder(folder); }
+    ~SettingsFolder() { ui::setSettingsFolder(""); }
+    SettingsFolder(const SettingsFolder&) = delete;
+    SettingsFolder& operator=(const SettingsFolder&) = delete;
+};
+
 // Keeps the process-wide context reference valid while the context lives.
 class ContextReference {
   public:
@@ -48,6 +58,10 @@ bool App::regionalCheck(const rt::Settings& settings, ui::Gui& gui) {
 }
 
 void App::Start(ui::Gui& gui) {
+    Start(gui, platform::programFolder());
+}
+
+void App::Start(ui::Gui& gui, const std::string& folder) {
     ZV_CALL_LEVEL("APP:START");
     // Steps 1 to 9: the fixed defaults with the start-up overrides.
     rt::settings() = rt::Settings::startup();
@@ -58,19 +72,21 @@ void App::Start(ui::Gui& gui) {
 
     // Steps 11 and 12.
     if (!regionalCheck(rt::settings(), gui)) return;
-    const std::string folder = platform::programFolder();
     InstanceLock lock(folder);
     if (!lock.held()) return;
 
     // Step 13: from here every escaping exception is a run-time error for the handler.
     InstalledHandler handler(folder, lock);
+    SettingsFolder settingsFolder(folder);
     gui.setErrorBoundary([](std::exception_ptr e) { handleException(e); });
     try {
-        // Steps 14 to 16. Without a system tray the hidden window could never be reached, so
-        // it is shown instead.
+        // Steps 14 to 16. Without a system tray the hidden window could never be reached, and
+        // at a first start without stored settings the user would not know where to look: the
+        // window is shown then.
+        gui.setLogFolder(folder);
         ui::WINSTARTING window(gui, *context,
                                [folder](const std::string& text) { writeCycleLog(folder, text); });
-        if (gui.trayAvailable())
+        if (gui.trayAvailable() && window.locationStored())
             gui.hideWindow();
         else
             gui.showWindow(/*centred=*/true);

@@ -18,6 +18,9 @@ class App {
     // the window closes and releases the lock. Returns when the program is to end; a failed
     // check or a held lock return early, and a run-time error ends the process from the handler.
     static void Start(ui::Gui& gui);
+    // The same with another program folder (`folder` ends in a separator): the lock, the logs
+    // and the settings table are kept there.
+    static void Start(ui::Gui& gui, const std::string& folder);
 
     // Start-up step 11 over `settings`: true when 4143442847 converts to its ten digits;
     // otherwise shows kRegionalSettingsMessage in an error box without owner and returns false.

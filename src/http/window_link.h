@@ -19,6 +19,12 @@ class WindowLink {
     virtual void errorBox(const std::string& text) = 0;
     // Lets the GUI process the events that are waiting, without waiting for new ones.
     virtual void processWaitingEvents() = 0;
+    // The import cycle is about to write order `n` of `total` (1-based). The window lets waiting
+    // events run from here when they have waited long enough, and shows how far a long cycle is.
+    virtual void orderProgress(uint32_t n, uint32_t total) {
+        (void)n;
+        (void)total;
+    }
 };
 
 }  // namespace zv::http

@@ -151,6 +151,7 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
 
     std::vector<rt::Value> taken;
     for (uint32_t i = 1; i <= orders->SIZE(); ++i) {
+        window.orderProgress(i, orders->SIZE());
         SalesOrder order;
         std::string refusal;
         std::string halt;

@@ -137,6 +137,13 @@ class Gui {
     virtual void setTimer(uint32_t id, uint32_t periodMs) = 0;
     virtual void killTimer(uint32_t id) = 0;
 
+    // Busy state and progress. A window shows a busy cursor while `busy`; a console prints the
+    // status lines of a long operation. The defaults do nothing.
+    virtual void setBusy(bool busy) { (void)busy; }
+    virtual void statusLine(const std::string& text) { (void)text; }
+    // Where the log files are, for the user to open from the window. Default: not offered.
+    virtual void setLogFolder(const std::string& folder) { (void)folder; }
+
     // Event loop.
     // Handles the events that are waiting, without waiting for new ones.
     virtual void processWaitingEvents() = 0;

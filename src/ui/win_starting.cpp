@@ -55,6 +55,7 @@ void WINSTARTING::errorBox(const std::string& text) {
 }
 
 void WINSTARTING::processWaitingEvents() {
+    lastPump_ = Clock::now();
     gui_.processWaitingEvents();
 }
 

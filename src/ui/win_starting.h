@@ -14,6 +14,7 @@
 // The methods live in several files: win_starting.cpp (construction, events, states),
 // win_starting_info.cpp (ADDINFO), win_starting_hooks.cpp (points where the settings table
 // and the schedule join).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,14 @@ inline constexpr uint32_t kVerifierTimerId = 1241;
 inline constexpr uint32_t kPasteCommandId = 10029;
 // Rows the information list keeps: one more is removed per line added above this.
 inline constexpr int kInfoRowLimit = 200;
+// Longest time waiting events wait between two orders of a cycle before they are let run.
+inline constexpr std::chrono::milliseconds kPumpInterval{20};
+// Cycles of more orders than this show their progress; the status line comes every step.
+inline constexpr uint32_t kProgressFrom = 300;
+inline constexpr uint32_t kProgressStep = 1000;
+// The information line for Stop pressed while a cycle runs.
+inline constexpr const char* kStoppedDuringCycle =
+    "Import schedule stopped; the running import ends after its current step.";
 
 class WINSTARTING : public http::WindowLink, public WindowHandler {
   public:
@@ -57,7 +66,13 @@ class WINSTARTING : public http::WindowLink, public WindowHandler {
     bool ADDINFO(uint16_t image, const std::string& text, bool toTray) override;
     // VOErrorBox owned by this window.
     void errorBox(const std::string& text) override;
+    // The one pump of the window: ADDINFO, lock waits, network waits and the order loop of a
+    // cycle all let waiting events run through here.
     void processWaitingEvents() override;
+    // Between orders: pumps when events have waited kPumpInterval, and for a cycle of more than
+    // kProgressFrom orders shows "Importing n of m" in the tray tip and, every kProgressStep
+    // orders, as a status line.
+    void orderProgress(uint32_t n, uint32_t total) override;
 
     void TRAYICONCLICKED(uint32_t id, bool rightButton, bool doubleClick) override;
     void BUTTONHIDE();
@@ -93,6 +108,12 @@ class WINSTARTING : public http::WindowLink, public WindowHandler {
     // held when it is that root's; a marker of another root is released first. False after the
     // shared-mode box when another program holds it exclusively.
     bool NEEDSHARED();
+    // Whether the settings table held a location when the window was built; a first start
+    // without one shows the window, since the user could not find it in the tray otherwise.
+    bool locationStored() const { return locationStored_; }
+    // The tray icon's tip: the product caption, then what a running cycle is doing or how the
+    // last one ended and when.
+    std::string trayTip() const;
     // The held shared-mode marker, null when none.
     const platform::File* sharedMarker() const { return sharedMarker_.get(); }
 
@@ -116,12 +137,23 @@ class WINSTARTING : public http::WindowLink, public WindowHandler {
     void scheduleTick();
     // Releases the shared-mode marker of the accounting package when it is held.
     void NEEDSHAREDCLOSE();
+    // Sets the tray icon and the status line of its tip.
+    void showTrayState(const std::string& icon, std::string status);
+
+    using Clock = std::chrono::steady_clock;
 
     Gui& gui_;
     http::GLOBALVARIABLE& context_;
     CycleLogWriter cycleLog_;
     std::unique_ptr<platform::File> sharedMarker_;
     std::string sharedMarkerPath_;  // the file sharedMarker_ holds
+    bool locationStored_ = false;
+    Clock::time_point lastPump_ = Clock::now();
+    Clock::time_point lastProgress_{};
+    std::string trayIcon_ = "APP_ICON";
+    std::string trayStatus_;       // second line of the tray tip; empty before the first cycle
+    std::string cycleLastLine_;    // the last line the running cycle added
+    bool cycleErrorLine_ = false;  // the running cycle added an error line
 };
 
 }  // namespace zv::ui

@@ -8,6 +8,7 @@ namespace zv::ui {
 
 void WINSTARTING::readSettingsTable() {
     const StoredSettings stored = readSettings();
+    locationStored_ = !stored.location.empty();
     gui_.setText(ctl::LOKASISTDB, stored.location);
     gui_.setText(ctl::IMPORTSETIAP, std::to_string(stored.interval));
     context_.CLOKASISTDB = LOKASIDATASTDB(/*quiet=*/true);

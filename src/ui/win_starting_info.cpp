@@ -20,25 +20,42 @@ class BusyGuard {
 }  // namespace
 
 bool WINSTARTING::ADDINFO(uint16_t image, const std::string& text, bool toTray) {
-    gui_.processWaitingEvents();
+    processWaitingEvents();
     if (infoLineBusy) return true;
     BusyGuard busy(infoLineBusy);
 
     if (gui_.listRowCount(ctl::LVINFO) > kInfoRowLimit) gui_.listDeleteRow(ctl::LVINFO, 1);
     const bool error = image == 3;
     if (error && cycleLog_) cycleLog_(text);
+    if (importRunning) {
+        cycleLastLine_ = text;
+        cycleErrorLine_ = cycleErrorLine_ || error;
+    }
 
     const std::string stamp = rt::dateToText(rt::Date::today()) + " " + rt::timeNow();
     gui_.listAppendRow(ctl::LVINFO, image, {stamp, text});
     gui_.listEnsureVisible(ctl::LVINFO, gui_.listRowCount(ctl::LVINFO));
 
     if (toTray) {
-        const std::string caption = rt::productCaption();
-        gui_.trayModify(kTrayIconId, error ? "STATE_ICON2" : "APP_ICON", caption);
-        gui_.trayBalloon(kTrayIconId, caption, text, 30000,
+        showTrayState(error ? "STATE_ICON2" : "APP_ICON", trayStatus_);
+        gui_.trayBalloon(kTrayIconId, rt::productCaption(), text, 30000,
                          error ? MessageIcon::Error : MessageIcon::Information);
     }
     return true;
+}
+
+std::string WINSTARTING::trayTip() const {
+    // Tray tips are short on some desktops (127 characters); the caption must stay whole.
+    constexpr size_t kStatusWidth = 96;
+    std::string status = trayStatus_.substr(0, trayStatus_.find_first_of("\r\n"));
+    if (status.size() > kStatusWidth) status = status.substr(0, kStatusWidth - 3) + "...";
+    return status.empty() ? rt::productCaption() : rt::productCaption() + "\n" + status;
+}
+
+void WINSTARTING::showTrayState(const std::string& icon, std::string status) {
+    trayIcon_ = icon;
+    trayStatus_ = std::move(status);
+    gui_.trayModify(kTrayIconId, trayIcon_, trayTip());
 }
 
 }  // namespace zv::ui

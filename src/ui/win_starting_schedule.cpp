@@ -66,7 +66,12 @@ void WINSTARTING::BUTTONSTOP() {
     gui_.killTimer(kScheduleTimerId);
     gui_.killTimer(kVerifierTimerId);
     scheduleActive = false;
-    if (!importRunning) STATESTOP();
+    if (!importRunning) {
+        STATESTOP();
+        return;
+    }
+    // Stop is answered at once, though the cycle that runs goes on to the end of its step.
+    ADDINFO(1, kStoppedDuringCycle, false);
 }
 
 bool WINSTARTING::BUTTONSTART2() {

@@ -13,6 +13,7 @@
 #include "runtime/convert.h"
 #include "runtime/product.h"
 #include "temp_folder.h"
+#include "ui/settings_table.h"
 #include "ui/win_starting.h"
 
 extern char** environ;
@@ -131,16 +132,30 @@ TEST(RegionalCheck, GroupingSettingsStopTheStartWithTheMessage) {
     EXPECT_TRUE(gui.errorBoxes.empty());
 }
 
-// Start-up with the scripted GUI, in the folder of this test program (the program folder).
-TEST(AppStart, RunsHiddenWithTheLockHeldAndReleasesItAfterTheLoop) {
-    const std::string folder = platform::programFolder();
-    const auto lockFile = std::filesystem::path(folder) / kInstanceLockName;
-    std::filesystem::remove(lockFile);
+// Start-up with the scripted GUI, in a program folder of its own.
+TEST(AppStart, RunsWithTheLockHeldAndReleasesItAfterTheLoop) {
+    TempFolder dir;
+    const std::string folder = dir.folder();
+    const auto lockFile = dir / kInstanceLockName;
     rt::settings() = rt::Settings::fixedDefaults();
+    // Left by older builds of this test, which kept their files beside the test program.
+    std::filesystem::remove(platform::programFolder() + ui::kSettingsFile);
+    std::filesystem::remove(platform::programFolder() + kInstanceLockName);
 
-    for (bool tray : {true, false}) {
+    // Hidden in the tray once a location is stored; shown centred without a tray to reach it
+    // from, and at a first start, when the user could not know where to look.
+    const struct {
+        bool tray, stored, shown;
+    } cases[] = {{true, true, false}, {false, true, true}, {true, false, true}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir / ui::kSettingsFile);
+        if (c.stored) {
+            ui::setSettingsFolder(folder);
+            ASSERT_EQ(ui::saveSettings("/no/such/ST_DB/", 5), ui::SaveResult::Saved);
+            ui::setSettingsFolder("");
+        }
         ui::testing::FakeGui gui;
-        gui.hasTray = tray;
+        gui.hasTray = c.tray;
         bool checked = false;
         gui.duringEventLoop = [&] {
             checked = true;
@@ -150,32 +165,36 @@ TEST(AppStart, RunsHiddenWithTheLockHeldAndReleasesItAfterTheLoop) {
             ASSERT_NE(context, nullptr);
             EXPECT_EQ(static_cast<http::WindowLink*>(dynamic_cast<ui::WINSTARTING*>(gui.handler)),
                       context->OWINSTARTING);
-            // Hidden in the tray; shown centred when there is no tray to reach it from.
-            EXPECT_EQ(gui.visible, !tray);
-            EXPECT_EQ(gui.centred, !tray);
-            EXPECT_EQ(gui.trayIcons.size(), tray ? 1u : 0u);
+            EXPECT_EQ(gui.visible, c.shown) << c.tray << c.stored;
+            EXPECT_EQ(gui.centred, c.shown);
+            EXPECT_EQ(gui.trayIcons.size(), c.tray ? 1u : 0u);
+            EXPECT_EQ(gui.logFolder, folder);
             EXPECT_EQ(rt::dateToText(rt::Date::fromYmd(2026, 12, 7)), "07/12/2026");
         };
-        App::Start(gui);
+        App::Start(gui, folder);
         EXPECT_TRUE(checked);
         EXPECT_EQ(gui.eventLoops, 1);
         EXPECT_TRUE(gui.errorBoxes.empty());
         EXPECT_EQ(http::GLOBALVARIABLE::instance(), nullptr);
         EXPECT_FALSE(errorHandlerInstalled());
         EXPECT_TRUE(std::filesystem::exists(lockFile));
+        // Released by start-up itself: this process still runs, so only the release frees it.
         EXPECT_TRUE(InstanceLock(folder).held());
+        // The settings table is the program folder's, and nothing lands beside the test program.
+        EXPECT_TRUE(std::filesystem::exists(dir / ui::kSettingsFile));
+        EXPECT_EQ(ui::settingsFolder(), platform::programFolder());
     }
+    EXPECT_FALSE(std::filesystem::exists(platform::programFolder() + ui::kSettingsFile));
+    EXPECT_FALSE(std::filesystem::exists(platform::programFolder() + kInstanceLockName));
 
     // A second copy: the lock is held elsewhere, so start-up ends before any window.
     InstanceLock other(folder);
     ASSERT_TRUE(other.held());
     ui::testing::FakeGui gui;
-    App::Start(gui);
+    App::Start(gui, folder);
     EXPECT_EQ(gui.handler, nullptr);
     EXPECT_EQ(gui.eventLoops, 0);
     EXPECT_TRUE(gui.errorBoxes.empty() && gui.messageBoxes.empty());
-    other.release();
-    std::filesystem::remove(lockFile);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ Answer FakeGui::messageBox(Owner o, const std::string& text, const std::string& 
 
 void FakeGui::processWaitingEvents() {
     ++eventPumps;
+    if (onEveryPump) onEveryPump();
     while (!waitingEvents.empty()) {
         auto event = std::move(waitingEvents.front());
         waitingEvents.pop_front();

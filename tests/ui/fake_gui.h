@@ -42,6 +42,7 @@ class FakeGui : public Gui {
     std::deque<std::function<void()>> waitingEvents;
     std::function<void()> duringAppend;
     std::function<void()> duringEventLoop;  // what happens while runEventLoop runs
+    std::function<void()> onEveryPump;      // runs at each processWaitingEvents
     bool hasTray = true;
 
     // Recorded state.
@@ -61,6 +62,9 @@ class FakeGui : public Gui {
     std::vector<Box> errorBoxes, messageBoxes;
     int beeps = 0;
     int eventPumps = 0;
+    std::vector<bool> busyChanges;  // setBusy calls in order
+    std::vector<std::string> statusLines;
+    std::string logFolder;
     int eventLoops = 0;
     std::map<uint32_t, uint32_t> timers;
     ControlId focus = 0;
@@ -114,6 +118,10 @@ class FakeGui : public Gui {
 
     void setTimer(uint32_t id, uint32_t ms) override { timers[id] = ms; }
     void killTimer(uint32_t id) override { timers.erase(id); }
+
+    void setBusy(bool b) override { busyChanges.push_back(b); }
+    void statusLine(const std::string& text) override { statusLines.push_back(text); }
+    void setLogFolder(const std::string& folder) override { logFolder = folder; }
 
     void processWaitingEvents() override;
     void runEventLoop() override {

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "fake_gui.h"
+#include "program_folder.h"
 #include "runtime/product.h"
 #include "ui/win_starting.h"
 
@@ -16,6 +17,7 @@ class WinStartingTest : public ::testing::Test {
     WinStartingTest()
         : window(gui, context, [this](const std::string& t) { logged.push_back(t); }) {}
 
+    testing::ProgramFolder programFolder;
     FakeGui gui;
     http::GLOBALVARIABLE context;
     std::vector<std::string> logged;

@@ -1,6 +1,9 @@
 // Start, Stop, the schedule timer and the database checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+
 #include "importer_fixture.h"
 
 namespace zv::testing {
@@ -126,6 +129,69 @@ TEST_F(ScheduleTest, StopDuringACycleKeepsTheStartedControlsUntilTheNextStop) {
     EXPECT_FALSE(gui.enabled(ui::ctl::BUTTONTUTUP));
     window->buttonClicked(ui::ctl::BUTTONSTOP);
     expectStarted(false);
+}
+
+// Stop pressed while a cycle writes its orders is answered at once with a line, and the cycle
+// still takes and acknowledges every order.
+TEST_F(ScheduleTest, StopDuringACycleIsAnsweredAtOnceAndTheCycleCompletes) {
+    makeDatabase();
+    openWindow();
+    clickStart(folder);
+    std::vector<demo::OrderRef> orders;
+    for (uint32_t id = 60001; id <= 60400; ++id) orders.push_back(orderFromJson(orderJson(id, 1)));
+    server->queueOrders(orders);
+    bool pressed = false;
+    // Pressed from the "Get SO Records" line on: no line is added between the orders, so only
+    // the order loop's own pump can deliver it.
+    gui.duringAppend = [&] {
+        gui.waitingEvents.push_back([&] {
+            pressed = true;
+            EXPECT_TRUE(window->importRunning);
+            EXPECT_EQ(server->requestCount("/kvphp/updatesalord.php"), 0u);
+            window->buttonClicked(ui::ctl::BUTTONSTOP);
+            EXPECT_EQ(lines().back(), ui::kStoppedDuringCycle);
+        });
+    };
+    window->DISPATCH({ui::Event::Kind::Timer, ui::kScheduleTimerId});
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(lines().back(), "Update SO Records: 400");
+    EXPECT_FALSE(window->scheduleActive);
+    EXPECT_FALSE(gui.enabled(ui::ctl::BUTTONSTART));
+}
+
+// The window's busy state and the tray: busy while a cycle runs, "Importing ..." and then the
+// progress in the tip, then the result and its time; an error state that a later cycle without
+// an error line clears, although its lines do not go to the tray.
+TEST_F(ScheduleTest, BusyStateProgressAndTrayFollowTheCycles) {
+    makeDatabase();
+    openWindow();
+    server->replyNextWith("Warning: the shop is closed");
+    std::vector<std::string> tipsDuring;
+    gui.duringAppend = [&] { tipsDuring.push_back(gui.trayIcons[ui::kTrayIconId].second); };
+    clickStart(folder);
+    const std::string caption = "RE-ZA Zovuvu, Build: 5";
+    EXPECT_EQ(tipsDuring, std::vector<std::string>{caption + "\nImporting ..."});
+    EXPECT_EQ(gui.busyChanges, (std::vector<bool>{true, false}));
+    const auto [icon, tip] = gui.trayIcons[ui::kTrayIconId];
+    EXPECT_EQ(icon, "STATE_ICON2");
+    EXPECT_TRUE(std::regex_match(
+        tip, std::regex(caption + "\nLast import \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d: "
+                                  "Warning: the shop is closed")))
+        << tip;
+
+    std::vector<demo::OrderRef> orders;
+    for (uint32_t id = 60001; id <= 61200; ++id) orders.push_back(orderFromJson(orderJson(id, 1)));
+    server->queueOrders(orders);
+    std::vector<std::string> tips;
+    // Every pump in the order loop sees the tip as the progress left it.
+    gui.onEveryPump = [&] { tips.push_back(gui.trayIcons[ui::kTrayIconId].second); };
+    window->DISPATCH({ui::Event::Kind::Timer, ui::kScheduleTimerId});
+    gui.onEveryPump = nullptr;
+    EXPECT_EQ(gui.statusLines, std::vector<std::string>{"Importing 1000 of 1200"});
+    EXPECT_NE(std::find(tips.begin(), tips.end(), caption + "\nImporting 1 of 1200"), tips.end());
+    EXPECT_EQ(gui.trayIcons[ui::kTrayIconId].first, "APP_ICON");
+    EXPECT_TRUE(gui.trayIcons[ui::kTrayIconId].second.ends_with(": Update SO Records: 1200"));
+    EXPECT_EQ(gui.busyChanges, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(ScheduleTest, StopThenStartAgainResumes) {

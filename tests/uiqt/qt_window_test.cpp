@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "program_folder.h"
 #include "runtime/runtime_error.h"
 #include "ui/qt/application.h"
 #include "ui/qt/dialog_units.h"
@@ -35,6 +36,7 @@ class QtWindowTest : public ::testing::Test {
     MainWindow& widget() { return *gui.window(); }
     QTreeWidget& list() { return *widget().listView(ctl::LVINFO); }
 
+    ui::testing::ProgramFolder programFolder;
     QtGui gui;
     http::GLOBALVARIABLE context;
     std::vector<std::string> logged;

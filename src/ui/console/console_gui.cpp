@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "runtime/convert.h"
 #include "ui/data_location.h"
 #include "ui/settings_table.h"
 #include "ui/win_starting.h"
@@ -112,6 +113,12 @@ void ConsoleGui::listAppendRow(ControlId, int image, const std::vector<std::stri
     const std::string when = cells.empty() ? std::string() : cells[0];
     const std::string what = cells.size() > 1 ? cells[1] : std::string();
     std::fprintf(out_, "%s  %s%s\n", when.c_str(), error ? "ERROR: " : "", what.c_str());
+    std::fflush(out_);
+}
+
+void ConsoleGui::statusLine(const std::string& text) {
+    const std::string stamp = rt::dateToText(rt::Date::today()) + " " + rt::timeNow();
+    std::fprintf(out_, "%s  %s\n", stamp.c_str(), text.c_str());
     std::fflush(out_);
 }
 

@@ -83,6 +83,9 @@ class ConsoleGui : public Gui {
     void setTimer(uint32_t id, uint32_t periodMs) override;
     void killTimer(uint32_t id) override { timers_.erase(id); }
 
+    // "<date> <time>  <text>" on standard output, as an information line without image.
+    void statusLine(const std::string& text) override;
+
     void processWaitingEvents() override {}
     void runEventLoop() override;
     void setErrorBoundary(std::function<void(std::exception_ptr)> boundary) override {
