@@ -27,6 +27,7 @@ enum Style : uint32_t {
     kSingleSel = 1u << 5,       // list view: one selected row at most
     kShowSelAlways = 1u << 6,   // list view: selection shown without focus
     kNoColumnHeader = 1u << 7,  // list view: no header row
+    kPathText = 1u << 8,        // edit: holds a path, as bytes in the file system's encoding
 };
 
 struct Rgb {

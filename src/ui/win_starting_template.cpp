@@ -43,7 +43,8 @@ DialogTemplate build() {
     whiteOnGrey(add("IMPORTSETIAPTEXT", K::StaticText, ctl::IMPORTSETIAPTEXT, {13, 54, 61, 12},
                     "Import every :"));
     whiteOnGrey(add("MINUTESTEXT", K::StaticText, ctl::MINUTESTEXT, {112, 54, 42, 12}, "minutes"));
-    add("LOKASISTDB", K::Edit, ctl::LOKASISTDB, {77, 39, 259, 12}, "", kAutoHScroll | kSunken);
+    add("LOKASISTDB", K::Edit, ctl::LOKASISTDB, {77, 39, 259, 12}, "",
+        kAutoHScroll | kSunken | kPathText);
     add("BROWSELOKASISTDB", K::PushButton, ctl::BROWSELOKASISTDB, {338, 39, 19, 12}, "<B>");
     add("IMPORTSETIAP", K::Edit, ctl::IMPORTSETIAP, {77, 54, 29, 12}, "", kRightAlign).picture =
         "999";

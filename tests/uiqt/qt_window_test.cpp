@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QMenu>
+#include <QScrollBar>
+#include <QUrl>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,8 +110,7 @@ TEST_F(QtWindowTest, InformationLinesBecomeRowsWithTheirImages) {
     EXPECT_TRUE(list().isHeaderHidden());
     ASSERT_EQ(list().columnCount(), 2);
     const int charWidth = QFontMetrics(list().font()).averageCharWidth();
-    EXPECT_EQ(list().columnWidth(0), 15 * charWidth);
-    EXPECT_EQ(list().columnWidth(1), 150 * charWidth);
+    EXPECT_GE(list().columnWidth(0), 15 * charWidth);
     EXPECT_EQ(list().selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(list().selectionMode(), QAbstractItemView::SingleSelection);
 
@@ -129,6 +133,140 @@ TEST_F(QtWindowTest, InformationLinesBecomeRowsWithTheirImages) {
     for (int i = 0; i < 210; ++i) window.ADDINFO(1, std::to_string(i), false);
     EXPECT_EQ(list().topLevelItemCount(), 201);
     EXPECT_EQ(list().topLevelItem(200)->text(1), "209");
+}
+
+// The time column fits its stamp in the list's font at any size (a larger font stands for a
+// higher dpi); the Info column takes the rest of the width, and only a line wider than that
+// brings a horizontal scrollbar. The row keeps its text; the tooltip has all of it.
+TEST_F(QtWindowTest, ColumnsFitTheirTextAndTooltipsShowWholeLines) {
+    gui.showWindow(true);
+    QCoreApplication::processEvents();
+    auto fits = [&](int row) {
+        QTreeWidgetItem* item = list().topLevelItem(row);
+        const int text = QFontMetrics(list().font()).horizontalAdvance(item->text(0));
+        return list().columnWidth(0) >= text + list().iconSize().width();
+    };
+    auto fillsTheWidth = [&] {
+        return list().columnWidth(0) + list().columnWidth(1) == list().viewport()->width();
+    };
+    EXPECT_TRUE(fillsTheWidth());
+    EXPECT_EQ(list().horizontalScrollBar()->maximum(), 0);
+
+    const std::string refused =
+        "HTTP: Request error (Possible script php error or missing php document)...\r\n"
+        "111 : Connection refused";
+    window.ADDINFO(3, refused, false);
+    EXPECT_TRUE(fits(0));
+    EXPECT_TRUE(fillsTheWidth());
+    EXPECT_EQ(list().horizontalScrollBar()->maximum(), 0);
+    QTreeWidgetItem* row = list().topLevelItem(0);
+    const QString whole = QString::fromStdString(refused).replace("\r\n", "\n");
+    EXPECT_EQ(row->text(1), whole);
+    EXPECT_EQ(row->toolTip(0), whole);
+    EXPECT_EQ(row->toolTip(1), whole);
+
+    for (int points : {12, 16}) {
+        QFont larger = list().font();
+        larger.setPointSize(points);
+        list().setFont(larger);
+        window.ADDINFO(1, "at " + std::to_string(points) + " points", false);
+        EXPECT_TRUE(fits(0)) << points;
+        EXPECT_TRUE(fits(list().topLevelItemCount() - 1)) << points;
+        // The Info column fills the rest, unless a line needs more (then the scrollbar shows).
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(fillsTheWidth() || list().horizontalScrollBar()->maximum() > 0) << points;
+    }
+
+    window.ADDINFO(1, std::string(400, 'W'), false);
+    QCoreApplication::processEvents();
+    EXPECT_GT(list().horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(list().columnWidth(1), list().viewport()->width() - list().columnWidth(0));
+}
+
+TEST_F(QtWindowTest, ContextMenuCopiesALineOrAllAndOpensTheLogFolder) {
+    gui.setLogFolder("/var/log/zv/");
+    gui.showWindow(true);
+    window.ADDINFO(1, "first", false);
+    window.ADDINFO(3, "second\r\ncause", false);
+    const QPoint onSecond = list().visualItemRect(list().topLevelItem(1)).center();
+    std::unique_ptr<QMenu> menu = gui.listMenu(ctl::LVINFO, onSecond);
+    ASSERT_NE(menu, nullptr);
+    QStringList names;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) names << a->text();
+    EXPECT_EQ(names, (QStringList{"Copy line", "Copy all", "Open log folder"}));
+
+    const QString stamp1 = list().topLevelItem(0)->text(0);
+    const QString stamp2 = list().topLevelItem(1)->text(0);
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), stamp2 + "  second\ncause");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              stamp1 + "  first\n" + stamp2 + "  second\ncause\n");
+    QAction* open = menu->actions().back();
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_EQ(open->data().toUrl(), QUrl::fromLocalFile("/var/log/zv/"));
+}
+
+// A cycle against a server that is not there: busy cursor and "Importing ..." while it runs, then
+// the error state with the result and its time in the tip.
+TEST_F(QtWindowTest, BusyCursorAndTrayTipDuringAndAfterACycle) {
+    gui.showWindow(true);
+    context.CLOKASIWEB = "http://127.0.0.1:1";
+    bool sawBusy = false;
+    QString tipDuring;
+    QTimer::singleShot(0, [&] {
+        sawBusy = widget().cursor().shape() == Qt::BusyCursor;
+        tipDuring = gui.trayIcon(kTrayIconId)->toolTip();
+    });
+    window.BUTTONSTARTEX();
+    EXPECT_TRUE(sawBusy);
+    EXPECT_EQ(tipDuring, "RE-ZA Zovuvu, Build: 5\nImporting ...");
+    EXPECT_NE(widget().cursor().shape(), Qt::BusyCursor);
+    EXPECT_EQ(gui.trayIcon(kTrayIconId)->property("zvIcon").toString(), "STATE_ICON2");
+    EXPECT_TRUE(QRegularExpression(R"(^RE-ZA Zovuvu, Build: 5\nLast import \d\d/\d\d/\d{4} )"
+                                   R"(\d\d:\d\d:\d\d: HTTP: )")
+                    .match(gui.trayIcon(kTrayIconId)->toolTip())
+                    .hasMatch())
+        << gui.trayIcon(kTrayIconId)->toolTip().toStdString();
+}
+
+// Started, the fields look read-only; the group frame stands out from the background; labels
+// are centred on their fields.
+TEST_F(QtWindowTest, StartedLookFrameAndLabelAlignment) {
+    auto* location = qobject_cast<QLineEdit*>(widget().control(ctl::LOKASISTDB));
+    const QColor editable = location->palette().color(QPalette::Base);
+    window.STATESTART();
+    EXPECT_NE(location->palette().color(QPalette::Base), editable);
+    window.STATESTOP();
+    EXPECT_EQ(location->palette().color(QPalette::Base), editable);
+
+    gui.showWindow(true);
+    QWidget* group = widget().control(ctl::GROUPBOX1);
+    const QImage frame = group->grab().toImage();
+    const QColor edge = frame.pixelColor(frame.width() / 2, frame.height() - 1);
+    EXPECT_GT(std::abs(qGray(edge.rgb()) - qGray(QColor(88, 88, 88).rgb())), 40) << edge.name().toStdString();
+
+    for (auto [label, field] : {std::pair{ctl::LOKASISTDBTEXT, ctl::LOKASISTDB},
+                                std::pair{ctl::IMPORTSETIAPTEXT, ctl::IMPORTSETIAP}}) {
+        auto* l = qobject_cast<QLabel*>(widget().control(label));
+        EXPECT_TRUE(l->alignment() & Qt::AlignVCenter);
+        EXPECT_EQ(l->geometry().center().y(), widget().control(field)->geometry().center().y());
+    }
+}
+
+// The location field keeps a path's bytes as the file system has them (UTF-8 here), in and out,
+// and lines naming such a path read right.
+TEST_F(QtWindowTest, PathsKeepTheFileSystemsEncoding) {
+    const std::string path = "/srv/B\xC3\xBCro/\xE6\x97\xA5/ST_DB/";
+    gui.setText(ctl::LOKASISTDB, path);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(widget().control(ctl::LOKASISTDB))->text(),
+              QString::fromUtf8("/srv/B\u00FCro/\u65E5/ST_DB/"));
+    EXPECT_EQ(gui.text(ctl::LOKASISTDB), path);
+    window.ADDINFO(3, "System Could Not Find Location of VU-Voda Data ! ( " + path + " )", false);
+    EXPECT_EQ(list().topLevelItem(0)->text(1),
+              QString::fromUtf8("System Could Not Find Location of VU-Voda Data ! ( "
+                                "/srv/B\u00FCro/\u65E5/ST_DB/ )"));
 }
 
 // The offscreen platform has no system tray: hiding minimises, so the window stays reachable.

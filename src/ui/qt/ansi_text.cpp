@@ -1,5 +1,8 @@
 #include "ui/qt/ansi_text.h"
 
+#include <QStringDecoder>
+#include <algorithm>
+
 namespace zv::ui::qt {
 
 namespace {
@@ -11,6 +14,15 @@ constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 
 }  // namespace
 
 QString toQt(const std::string& ansi) {
+    // Text with a path from the file system carries its bytes as they are (UTF-8 here); valid
+    // UTF-8 with characters beyond ASCII is taken as that, which program text in the code page
+    // practically never is.
+    const bool wide = std::any_of(ansi.begin(), ansi.end(), [](char c) { return c & 0x80; });
+    if (wide) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString decoded = utf8.decode(QByteArrayView(ansi.data(), qsizetype(ansi.size())));
+        if (!utf8.hasError()) return decoded.replace("\r\n", "\n");
+    }
     QString out;
     out.reserve(static_cast<qsizetype>(ansi.size()));
     for (size_t i = 0; i < ansi.size(); ++i) {

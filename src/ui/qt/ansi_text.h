@@ -1,5 +1,6 @@
 #pragma once
 // Program text (Windows-1252 bytes) to and from Qt's strings. Line breaks CR LF become LF.
+// Text that is valid UTF-8 beyond ASCII (a path from the file system in it) shows as UTF-8.
 #include <QString>
 #include <string>
 

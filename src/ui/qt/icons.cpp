@@ -15,7 +15,13 @@ QIcon loadIcon(const std::string& name) {
     (void)registered;
     const QString path = ":/icons/" + QString::fromStdString(name);
     if (!QFile::exists(path)) return {};
-    return QIcon(QPixmap(path));
+    // Each drawing also comes at twice and three times its size; the icon picks the one that
+    // fits the screen's scale, so edges stay sharp at 144 and 192 dpi.
+    QIcon icon;
+    icon.addPixmap(QPixmap(path));
+    for (const char* scale : {"@2x", "@3x"})
+        if (QFile::exists(path + scale)) icon.addPixmap(QPixmap(path + scale));
+    return icon;
 }
 
 }  // namespace zv::ui::qt

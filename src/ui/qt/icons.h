@@ -5,7 +5,8 @@
 
 namespace zv::ui::qt {
 
-// The icon that bears `name`; a null icon for an unknown name.
+// The icon that bears `name`, with its drawings for scaled screens; a null icon for an unknown
+// name.
 QIcon loadIcon(const std::string& name);
 
 }  // namespace zv::ui::qt

@@ -1,5 +1,6 @@
 #include "ui/qt/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include "ui/gui.h"
 #include "ui/qt/ansi_text.h"
 #include "ui/qt/icons.h"
+#include "ui/qt/info_list.h"
 
 namespace zv::ui::qt {
 
@@ -66,16 +68,24 @@ QWidget* MainWindow::build(const ControlTemplate& c) {
         case ControlKind::Icon: {
             auto* label = new QLabel(this);
             label->setAlignment(Qt::AlignCenter);
-            label->setPixmap(loadIcon(c.text).pixmap(32, 32));
+            // Drawn for the screen's scale, so it stays sharp at 144 and 192 dpi.
+            label->setPixmap(loadIcon(c.text).pixmap(QSize(32, 32), qApp->devicePixelRatio()));
             paintBackground(label, c.background, c.textColour);
             return label;
         }
-        case ControlKind::GroupBox:
-            return new QGroupBox(text, this);
+        case ControlKind::GroupBox: {
+            // The style's own frame is drawn in a shade of the window colour, which on the dark
+            // grey background cannot be seen; a light line can.
+            auto* group = new QGroupBox(text, this);
+            group->setStyleSheet(
+                "QGroupBox { border: 1px solid rgb(176, 176, 176); border-radius: 3px; }");
+            return group;
+        }
         case ControlKind::StaticText: {
+            // Labels are as high as the fields beside them; centred, their text lines up with
+            // the fields' text instead of sitting above it.
             auto* label = new QLabel(text, this);
-            label->setAlignment(Qt::AlignLeft |
-                                ((c.styles & kVCentre) ? Qt::AlignVCenter : Qt::AlignTop));
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             paintBackground(label, c.background, c.textColour);
             return label;
         }
@@ -84,6 +94,7 @@ QWidget* MainWindow::build(const ControlTemplate& c) {
             edit->setAlignment((c.styles & kRightAlign) ? Qt::AlignRight : Qt::AlignLeft);
             edit->setFrame(true);
             applyPicture(edit, c.picture);
+            edit->setProperty(kPathProperty, bool(c.styles & kPathText));
             return edit;
         }
         case ControlKind::PushButton: {
@@ -103,8 +114,9 @@ QWidget* MainWindow::build(const ControlTemplate& c) {
             list->setSelectionMode((c.styles & kSingleSel) ? QAbstractItemView::SingleSelection
                                                            : QAbstractItemView::ExtendedSelection);
             list->setIconSize(QSize(16, 16));
-            list->header()->setStretchLastSection(false);
             list->setFrameShadow((c.styles & kSunken) ? QFrame::Sunken : QFrame::Plain);
+            keepColumnsFitted(list);
+            list->setContextMenuPolicy(Qt::CustomContextMenu);
             return list;
         }
     }
@@ -139,21 +151,14 @@ void MainWindow::changeEvent(QEvent* event) {
     if (event->type() != QEvent::WindowStateChange) return;
     const Qt::WindowStates state = windowState();
     uint32_t command = 0;
-    Qt::WindowState flag = Qt::WindowNoState;
-    if (state & Qt::WindowMinimized) {
+    if (state & Qt::WindowMinimized)
         command = kScMinimize;
-        flag = Qt::WindowMinimized;
-    } else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+    else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
         command = kScMaximize;
-        flag = Qt::WindowMaximized;
-    }
     if (!command) return;
-    // The state has already changed; the hook runs once the change is complete, and undoes it
-    // when it handled the command.
-    QTimer::singleShot(0, this, [this, command, flag] {
-        if (callbacks_.systemCommand(command))
-            setWindowState(windowState() & ~(flag | Qt::WindowFullScreen));
-    });
+    // The state has already changed; the hook runs once the change is complete. A handled
+    // command hides the window, and the hide itself leaves the minimised state first (QtGui).
+    QTimer::singleShot(0, this, [this, command] { callbacks_.systemCommand(command); });
 }
 
 }  // namespace zv::ui::qt

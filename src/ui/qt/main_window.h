@@ -12,11 +12,14 @@ class QTreeWidget;
 
 namespace zv::ui::qt {
 
+// Property of an edit whose text is a path in the file system's encoding (template kPathText).
+inline constexpr const char* kPathProperty = "zvPath";
+
 class MainWindow : public QWidget {
   public:
     struct Callbacks {
         std::function<bool()> closeRequested;         // true: the window may close
-        std::function<bool(uint32_t)> systemCommand;  // true: handled, state change undone
+        std::function<void(uint32_t)> systemCommand;  // minimise or maximise happened
         std::function<void(ControlId)> buttonClicked;
     };
 

@@ -1,6 +1,8 @@
 #include "ui/qt/qt_gui.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,7 +18,10 @@
 
 #include "ui/qt/ansi_text.h"
 #include "ui/qt/icons.h"
+#include "ui/qt/info_list.h"
 #include "ui/qt/main_window.h"
+#include "ui/qt/termination_signals.h"
+#include "ui/win_starting_template.h"
 
 namespace zv::ui::qt {
 
@@ -80,15 +85,39 @@ void QtGui::createWindow(const DialogTemplate& dialog, WindowHandler& handler) {
     MainWindow::Callbacks callbacks;
     callbacks.closeRequested = [this] { return requestClose(); };
     callbacks.systemCommand = [this](uint32_t command) {
-        bool handled = false;
-        app_.guarded([&] { handled = handler_->DISPATCH({Event::Kind::SysCommand, command}); });
-        // Without a tray, hiding became minimising (hideWindow), so the state stays.
-        return handled && trayAvailable();
+        app_.guarded([&] { handler_->DISPATCH({Event::Kind::SysCommand, command}); });
     };
     callbacks.buttonClicked = [this](ControlId id) {
         app_.guarded([&] { handler_->buttonClicked(id); });
     };
     window_ = std::make_unique<MainWindow>(dialog, std::move(callbacks));
+    for (const ControlTemplate& c : dialog.controls) {
+        if (c.kind != ControlKind::ListView) continue;
+        QTreeWidget* list = window_->listView(c.id);
+        const ControlId id = c.id;
+        QObject::connect(list, &QWidget::customContextMenuRequested, list,
+                         [this, id, list](QPoint p) {
+                             listMenu(id, p)->exec(list->viewport()->mapToGlobal(p));
+                         });
+    }
+    // The end of the session or a service stop: the schedule stops, a running cycle finishes,
+    // and the window closes without a question once nothing runs.
+    signals_ = std::make_unique<TerminationSignals>([this] {
+        app_.guarded([&] { handler_->buttonClicked(ctl::BUTTONSTOP); });
+        endWhenIdle();
+    });
+}
+
+std::unique_ptr<QMenu> QtGui::listMenu(ControlId id, const QPoint& pos) const {
+    QTreeWidget* list = window_->listView(id);
+    return list ? infoListMenu(list, pos, logFolder_) : nullptr;
+}
+
+void QtGui::endWhenIdle() {
+    if (quitRequested_) return;
+    if (sessionMayEnd()) return;
+    // A cycle still runs (its pumps brought the signal here): ask again once it may be over.
+    QTimer::singleShot(100, &app_, [this] { endWhenIdle(); });
 }
 
 bool QtGui::requestClose() {
@@ -98,7 +127,10 @@ bool QtGui::requestClose() {
         if (consent) handler_->CLOSE();
     });
     // exit() rather than quit(): quit() would offer every window a close again.
-    if (consent && quitOnClose_) QCoreApplication::exit(0);
+    if (consent && quitOnClose_) {
+        quitRequested_ = true;
+        QCoreApplication::exit(0);
+    }
     return consent;
 }
 
@@ -115,7 +147,10 @@ bool QtGui::sessionMayEnd() {
     });
     if (!consent) return false;
     window_->closeWithoutAsking();
-    if (quitOnClose_) QCoreApplication::exit(0);
+    if (quitOnClose_) {
+        quitRequested_ = true;
+        QCoreApplication::exit(0);
+    }
     return true;
 }
 
@@ -169,9 +204,14 @@ void QtGui::hideWindow() {
     // A hidden window is reached again through the tray icon; without a tray it would be lost,
     // so it is minimised instead.
     if (!trayAvailable()) {
-        window_->showMinimized();
+        window_->setWindowState(Qt::WindowMinimized);
+        window_->show();
         return;
     }
+    // Leave a minimised or maximised state while the window is still mapped: changed after the
+    // hide, the state reaches a window manager that keeps the frame of the unmapped window on
+    // screen, black, still taking clicks.
+    if (window_->windowState() != Qt::WindowNoState) window_->setWindowState(Qt::WindowNoState);
     window_->hide();
 }
 
@@ -188,9 +228,17 @@ void QtGui::closeWindow() {
     window_->close();
 }
 
+namespace {
+bool holdsPath(const QWidget* w) {
+    return w->property(kPathProperty).toBool();
+}
+}  // namespace
+
 void QtGui::setText(ControlId id, const std::string& text) {
     QWidget* w = window_->control(id);
-    const QString t = toQt(text);
+    if (!w) return;
+    // A path keeps the file system's own bytes; other text is the program's code page.
+    const QString t = holdsPath(w) ? QFile::decodeName(QByteArray::fromStdString(text)) : toQt(text);
     if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(t);
     else if (auto* e = qobject_cast<QLineEdit*>(w))
@@ -204,7 +252,8 @@ void QtGui::setText(ControlId id, const std::string& text) {
 std::string QtGui::text(ControlId id) const {
     QWidget* w = window_->control(id);
     if (auto* l = qobject_cast<QLabel*>(w)) return fromQt(l->text());
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return fromQt(e->text());
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return holdsPath(e) ? QFile::encodeName(e->text()).toStdString() : fromQt(e->text());
     if (auto* b = qobject_cast<QPushButton*>(w)) return fromQt(b->text());
     if (auto* g = qobject_cast<QGroupBox*>(w)) return fromQt(g->title());
     return {};
@@ -220,7 +269,14 @@ bool QtGui::enabled(ControlId id) const {
 }
 
 void QtGui::setReadOnly(ControlId id, bool readOnly) {
-    if (auto* e = qobject_cast<QLineEdit*>(window_->control(id))) e->setReadOnly(readOnly);
+    auto* e = qobject_cast<QLineEdit*>(window_->control(id));
+    if (!e) return;
+    e->setReadOnly(readOnly);
+    // A read-only field looks it: the face of a button instead of the white of an input.
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, QApplication::palette().color(readOnly ? QPalette::Button
+                                                                      : QPalette::Base));
+    e->setPalette(p);
 }
 
 bool QtGui::readOnly(ControlId id) const {
@@ -260,6 +316,7 @@ void QtGui::listAddColumn(ControlId id, const ListColumn& column) {
     header->setTextAlignment(index, align | Qt::AlignVCenter);
     const int charWidth = QFontMetrics(list->font()).averageCharWidth();
     list->setColumnWidth(index, column.widthChars * charWidth);
+    fitColumns(list);
 }
 
 int QtGui::listRowCount(ControlId id) const {
@@ -271,6 +328,7 @@ void QtGui::listDeleteRow(ControlId id, int row) {
     QTreeWidget* list = window_->listView(id);
     if (!list || row < 1 || row > list->topLevelItemCount()) return;
     delete list->takeTopLevelItem(row - 1);
+    fitColumns(list);
 }
 
 void QtGui::listAppendRow(ControlId id, int image, const std::vector<std::string>& cells) {
@@ -287,6 +345,7 @@ void QtGui::listAppendRow(ControlId id, int image, const std::vector<std::string
     if (image >= 1 && image <= static_cast<int>(icons.size())) item->setIcon(0, icons[image - 1]);
     item->setData(0, Qt::UserRole, image);
     list->addTopLevelItem(item);
+    rowAdded(list, item, cells.empty() ? QString() : toQt(cells.back()));
 }
 
 void QtGui::listEnsureVisible(ControlId id, int row) {
@@ -372,7 +431,7 @@ std::optional<std::string> QtGui::folderDialog(const std::string& title, const s
     const QString folder = QFileDialog::getExistingDirectory(
         window_.get(), toQt(title), toQt(start), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return std::nullopt;
-    return fromQt(folder);
+    return QFile::encodeName(folder).toStdString();
 }
 
 void QtGui::setTimer(uint32_t id, uint32_t periodMs) {
@@ -390,12 +449,24 @@ void QtGui::killTimer(uint32_t id) {
     timers_.erase(id);
 }
 
+void QtGui::setBusy(bool busy) {
+    if (busy)
+        window_->setCursor(Qt::BusyCursor);
+    else
+        window_->unsetCursor();
+}
+
+void QtGui::setLogFolder(const std::string& folder) {
+    logFolder_ = QFile::decodeName(QByteArray::fromStdString(folder));
+}
+
 void QtGui::processWaitingEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void QtGui::runEventLoop() {
-    app_.exec();
+    // The window may have consented to close already, from a pump before the loop ran.
+    if (!quitRequested_) app_.exec();
 }
 
 void QtGui::setErrorBoundary(std::function<void(std::exception_ptr)> boundary) {

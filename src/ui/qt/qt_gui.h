@@ -4,8 +4,10 @@
 //
 // Every callback into the window logic runs guarded by the application's error boundary.
 // Where the desktop has no system tray, hiding the window minimises it instead, so that it stays
-// reachable.
+// reachable. SIGTERM and SIGINT stop the schedule, let a running cycle finish and close the
+// window, which ends the event loop with status 0.
 #include <QIcon>
+#include <QString>
 #include <QMetaObject>
 #include <map>
 #include <memory>
@@ -14,12 +16,15 @@
 #include "ui/gui.h"
 #include "ui/qt/application.h"
 
+class QMenu;
+class QPoint;
 class QSystemTrayIcon;
 class QTimer;
 
 namespace zv::ui::qt {
 
 class MainWindow;
+class TerminationSignals;
 
 class QtGui : public Gui {
   public:
@@ -74,6 +79,9 @@ class QtGui : public Gui {
     void setTimer(uint32_t id, uint32_t periodMs) override;
     void killTimer(uint32_t id) override;
 
+    void setBusy(bool busy) override;
+    void setLogFolder(const std::string& folder) override;
+
     void processWaitingEvents() override;
     void runEventLoop() override;
     void setErrorBoundary(std::function<void(std::exception_ptr)> boundary) override;
@@ -83,12 +91,18 @@ class QtGui : public Gui {
     // then asked to cancel.
     bool sessionMayEnd();
 
+    // The context menu of a list for a click at `pos` (viewport coordinates), as a right click
+    // opens it.
+    std::unique_ptr<QMenu> listMenu(ControlId id, const QPoint& pos) const;
+
     // For inspection: the window (null before createWindow) and a tray icon (null if none).
     MainWindow* window() const { return window_.get(); }
     QSystemTrayIcon* trayIcon(uint32_t id) const;
 
   private:
     QWidget* owner(Owner o) const;
+    // After a termination signal: closes the window and ends the loop as soon as it consents.
+    void endWhenIdle();
     bool requestClose();
     void endSession(class QSessionManager& manager);
 
@@ -99,6 +113,9 @@ class QtGui : public Gui {
     std::map<uint32_t, std::unique_ptr<QSystemTrayIcon>> trays_;
     std::map<uint32_t, std::unique_ptr<QTimer>> timers_;
     bool quitOnClose_ = false;
+    bool quitRequested_ = false;  // the window closed and the loop is to end
+    QString logFolder_;
+    std::unique_ptr<TerminationSignals> signals_;
     QMetaObject::Connection sessionEnd_;
 };
 
