@@ -119,6 +119,29 @@ TEST_F(ConsoleProgramTest, TerminationSignalStopsAndEndsWithZero) {
     EXPECT_EQ(again.wait(), 0) << again.out() << again.err();
 }
 
+// The tray program (on the offscreen platform) at the end of a session: SIGTERM in the middle of
+// a cycle stops the schedule, the cycle writes and acknowledges every order, the program ends
+// with status 0 through its own close.
+TEST_F(ConsoleProgramTest, TrayProgramFinishesTheCycleOnSigtermAndExitsZero) {
+    std::vector<demo::OrderRef> orders;
+    for (uint32_t id = 60001; id <= 63000; ++id) orders.push_back(orderFromJson(orderJson(id, 1)));
+    server->queueOrders(orders);
+    const auto headers = fs::path(stdb()) / "S_SALORD.KVX";
+    const auto before = fs::file_size(headers);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Program run(exe, {}, folder);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs::file_size(headers) == before && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(fs::file_size(headers), before) << "the cycle did not start";
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.wait(std::chrono::seconds(120)), 0) << run.err();
+    EXPECT_EQ(server->queue().pending().size(), 0u);
+    EXPECT_EQ(server->requestCount("/kvphp/updatesalord.php"), 1u);
+    EXPECT_EQ(readTable(stdb() + "S_SALORD.KVX").size(), 3003u);
+    EXPECT_FALSE(fs::exists(folder + "/VOERROR.LOG"));
+}
+
 // Without a usable stored location nothing could ever start: the program says what is missing
 // and how to store it, and ends at once with status 1, with or without --once.
 TEST(ConsoleProgramWithoutSettings, SaysWhatIsMissingAndEndsAtOnce) {
