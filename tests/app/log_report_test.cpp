@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "app/cycle_log.h"
 #include "app/error_handler.h"
@@ -200,20 +203,34 @@ TEST(OsText, WindowsVersionTable) {
     rt::raise(rt::GenCode::Open, "DBFCDX", "DBUSEAREA", "Cannot open", "S_SALORD.KVX", 2);
 }
 
+int failInHandler(void*) {
+    try {
+        failingOperation();
+    } catch (...) {
+        handleException(std::current_exception());
+    }
+    return 3;  // not reached: the handler ends the process
+}
+
 TEST(ErrorHandlerDeathTest, ReportsReleasesTheLockAndEndsTheProcess) {
     // Forked without re-running the test, so the child reports into this test's folder.
     GTEST_FLAG_SET(death_test_style, "fast");
     TempFolder dir;
+    // The handler runs in a process that shares its file table with the one that waits for it,
+    // so that its end does not close the lock's handle: only the handler's own release can free
+    // the lock. The waiting process exits 0 when the handler ended with its status and the lock
+    // was free.
     auto run = [&] {
         InstanceLock lock(dir.folder());
         installErrorHandler(dir.folder(), &lock);
-        try {
-            failingOperation();
-        } catch (...) {
-            handleException(std::current_exception());
-        }
+        static char stack[1 << 18];
+        const pid_t pid = ::clone(failInHandler, stack + sizeof stack, CLONE_FILES | SIGCHLD, nullptr);
+        int status = 0;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid) ::_exit(4);
+        const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == kErrorExitCode;
+        ::_exit(!ended ? 5 : InstanceLock(dir.folder()).held() ? 0 : 6);
     };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(kErrorExitCode), "");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
             installErrorHandler(dir.folder(), nullptr);
@@ -231,8 +248,7 @@ TEST(ErrorHandlerDeathTest, ReportsReleasesTheLockAndEndsTheProcess) {
         << log;
     EXPECT_NE(log.find("\r\n\r\n\r\n\r\n*****"), std::string::npos);
     EXPECT_NE(log.find("Description      : vector index\r\n"), std::string::npos);
-    // The lock file stays, and is free again.
-    EXPECT_TRUE(InstanceLock(dir.folder()).held());
+    EXPECT_TRUE(std::filesystem::exists(dir / kInstanceLockName));  // the file stays
 }
 
 }  // namespace

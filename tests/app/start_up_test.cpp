@@ -60,6 +60,9 @@ class Holder {
         }
         return s;
     }
+    void write(const std::string& text) {
+        [[maybe_unused]] ssize_t n = ::write(stdin_, text.data(), text.size());
+    }
     void closeInput() {
         if (stdin_ >= 0) ::close(stdin_);
         stdin_ = -1;
@@ -94,13 +97,17 @@ TEST(InstanceLock, SecondCopyFromTheSameFolderEndsAtOnceAndSilently) {
     }
     EXPECT_FALSE(InstanceLock(dir.folder()).held());
 
-    first.closeInput();
-    EXPECT_EQ(first.wait(), 0);
+    // Released while its holder still runs: only the release can have freed it.
+    first.write("release\n");
+    ASSERT_EQ(first.readLine(), "released\n");
     ASSERT_TRUE(std::filesystem::exists(lockFile));  // the file stays
     EXPECT_EQ(readFile(lockFile), rt::makerNotice());
-
-    Holder third(exe.string());
-    EXPECT_EQ(third.readLine(), "held\n");
+    {
+        Holder third(exe.string());
+        EXPECT_EQ(third.readLine(), "held\n");
+    }
+    first.closeInput();
+    EXPECT_EQ(first.wait(), 0);
 }
 
 TEST(InstanceLock, ReleaseFreesTheLockAndKeepsTheFile) {
