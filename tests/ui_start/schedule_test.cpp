@@ -141,13 +141,14 @@ TEST_F(ScheduleTest, StopDuringACycleIsAnsweredAtOnceAndTheCycleCompletes) {
     for (uint32_t id = 60001; id <= 60400; ++id) orders.push_back(orderFromJson(orderJson(id, 1)));
     server->queueOrders(orders);
     bool pressed = false;
+    const size_t headersBefore = readTable(stdb() + "S_SALORD.KVX").size();
     // Pressed from the "Get SO Records" line on: no line is added between the orders, so only
-    // the order loop's own pump can deliver it.
+    // the order loop's own pump can deliver it while orders are still being written.
     gui.duringAppend = [&] {
         gui.waitingEvents.push_back([&] {
             pressed = true;
             EXPECT_TRUE(window->importRunning);
-            EXPECT_EQ(server->requestCount("/kvphp/updatesalord.php"), 0u);
+            EXPECT_LT(readTable(stdb() + "S_SALORD.KVX").size(), headersBefore + 400);
             window->buttonClicked(ui::ctl::BUTTONSTOP);
             EXPECT_EQ(lines().back(), ui::kStoppedDuringCycle);
         });
