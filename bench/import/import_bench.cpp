@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_orders.h"
+#include "bench_window.h"
 #include "demo_database.h"
 #include "http/global_variable.h"
 #include "import/database_checks.h"
@@ -36,29 +37,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using zv::bench::BenchWindow;
+
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// The information lines of the cycle; error lines are printed.
-class BenchWindow : public zv::http::WindowLink {
-  public:
-    bool ADDINFO(uint16_t image, const std::string& text, bool) override {
-        if (image == 3) {
-            ++errors;
-            std::fprintf(stderr, "  error line: %s\n", text.c_str());
-        }
-        last = text;
-        return true;
-    }
-    void errorBox(const std::string& text) override {
-        ++errors;
-        std::fprintf(stderr, "  error box: %s\n", text.c_str());
-    }
-    void processWaitingEvents() override {}
-    int errors = 0;
-    std::string last;
-};
 
 // The tables of `headers` orders, built once and kept.
 std::string baseDatabase(const std::string& root, int headers) {

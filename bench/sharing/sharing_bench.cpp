@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_orders.h"
+#include "bench_window.h"
 #include "demo_database.h"
 #include "http/global_variable.h"
 #include "import/database_checks.h"
@@ -33,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using zv::bench::BenchWindow;
+
 constexpr const char* kOrderDate = "2026-03-20";  // the date of the bench's web orders
 
 struct Run {
@@ -44,27 +47,11 @@ struct Run {
 struct Outcome {
     int imported = 0;
     double seconds = 0;
-    int written = 0;  // orders the writers entered
-    int refused = 0;  // error lines of the importer
+    int written = 0;     // orders the writers entered
+    double writing = 0;  // seconds they ran
+    int refused = 0;     // error lines of the importer
     std::vector<std::string> problems;
     double rate() const { return imported / seconds; }
-};
-
-class BenchWindow : public zv::http::WindowLink {
-  public:
-    bool ADDINFO(uint16_t image, const std::string& text, bool) override {
-        if (image == 3) {
-            ++errors;
-            if (errors <= 5) std::fprintf(stderr, "  error line: %s\n", text.c_str());
-        }
-        return true;
-    }
-    void errorBox(const std::string& text) override {
-        ++errors;
-        std::fprintf(stderr, "  error box: %s\n", text.c_str());
-    }
-    void processWaitingEvents() override {}
-    int errors = 0;
 };
 
 std::string freshDatabase(const std::string& root, const std::string& web) {
@@ -147,6 +134,7 @@ Outcome runOne(const std::string& root, const Run& run, double seconds, uint32_t
     if (writers) {
         if (writers->finish() != 0) outcome.problems.push_back("kvxsim failed");
         outcome.written = countLines(writers->output(), " order NO=");
+        outcome.writing = seconds + 1;
     }
     outcome.refused = window.errors;
     {
@@ -198,7 +186,7 @@ int main(int argc, char** argv) {
         const double ratio = o.rate() / outcomes.front().rate();
         const bool met = ratio >= goals[i];
         std::printf("%-22s %10d %10.1f %7.0f%% %12.1f %8d %s%s\n", runs[i].name, o.imported,
-                    o.rate(), 100 * ratio, o.written / o.seconds, o.refused,
+                    o.rate(), 100 * ratio, o.writing > 0 ? o.written / o.writing : 0.0, o.refused,
                     o.problems.empty() ? "clean" : o.problems.front().c_str(),
                     i == 0 ? "" : (met ? " (goal met)" : " (goal missed)"));
         ok = ok && o.problems.empty();
