@@ -192,10 +192,10 @@ class OrderWrite {
         appendLines(/*valid=*/false);
         in(t::salord::kAlias, [&](engine::WorkArea& a) {
             a.goTo(header_);
-            headerRewritten_ = true;
             putAll(a, order_.header);
             putIfPresent(a, t::kValidity, mark(false));
             a.commit();
+            headerRewritten_ = true;  // a failed commit is taken back by the engine
         });
         deleteOldLines();
         in(t::saloex::kAlias, [&](engine::WorkArea& a) {

@@ -227,17 +227,15 @@ TEST_P(ReplyTest, ReportedAndNothingWritten) {
     EXPECT_TRUE(window->scheduleActive);
     EXPECT_FALSE(window->importRunning);
 
-    // Whether the cycle opens the tables for this reply: with one of them gone, only a cycle
-    // that opens them says so.
+    // Whether the cycle opens the tables for this reply: with one of them gone, opening it
+    // shows the missing file.
     std::filesystem::rename(stdb() + "S_TABLID.KVX", stdb() + "S_TABLID.away");
     if (c.reply) server->replyNextWith(c.reply);
-    const size_t before = lines().size();
+    const size_t boxes = gui.errorBoxes.size();
     window->BUTTONSTARTEX();
-    const std::vector<std::string> again = lines();
-    const bool opened =
-        std::find(again.begin() + before, again.end(),
-                  "Could not open file S_KONTNO.KVX or S_SALORD.KVX or S_SALOEX.KVX !") !=
-        again.end();
+    bool opened = false;
+    for (size_t i = boxes; i < gui.errorBoxes.size(); ++i)
+        opened = opened || gui.errorBoxes[i].text.find("Missing file") != std::string::npos;
     EXPECT_EQ(opened, c.tablesOpened);
 }
 
