@@ -39,8 +39,20 @@ constexpr CycleTable kCycleTables[] = {
 // The four tables of a cycle, closed in order when the cycle leaves, whatever the path.
 class CycleTables {
   public:
+    explicit CycleTables(http::WindowLink& window) : window_(window) {}
+    CycleTables(const CycleTables&) = delete;
+    CycleTables& operator=(const CycleTables&) = delete;
+    // Every table is closed (its locks released) even when one fails its final commit, which is
+    // reported as an error line: never an exception out of here, also while unwinding.
     ~CycleTables() {
-        for (const CycleTable& table : kCycleTables) VOCloseAlias(table.alias);
+        for (const CycleTable& table : kCycleTables) {
+            try {
+                VOCloseAlias(table.alias);
+            } catch (const std::exception& e) {
+                window_.ADDINFO(kError, std::string("Closing ") + table.file + ": " + e.what(),
+                                true);
+            }
+        }
     }
     // Opens all four; false at the first that does not open.
     bool open(const std::string& folder) {
@@ -67,6 +79,9 @@ class CycleTables {
         }
         return {};
     }
+
+  private:
+    http::WindowLink& window_;
 };
 
 bool startsWith(const std::string& text, std::string_view prefix) {
@@ -118,7 +133,7 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
         return;
     }
 
-    CycleTables tables;
+    CycleTables tables(window);
     if (!tables.open(context.CLOKASISTDB)) {
         window.ADDINFO(kError, "Could not open file S_KONTNO.KVX or S_SALORD.KVX or S_SALOEX.KVX !",
                        true);
