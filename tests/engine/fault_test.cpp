@@ -1,7 +1,8 @@
 // Failed writes in the middle of changes, injected by the operating system: a child process
 // runs with a file-size limit, so every write past it fails (EFBIG) wherever it falls, in the
 // table or in its index. Each limit in a range is tried; afterwards the files must hold a sound
-// state: every tag clean, and nothing reported as written that is not.
+// state once the next writable open has run recovery: every tag clean, and nothing reported as
+// written that is not.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,11 +25,12 @@ namespace fs = std::filesystem;
 // Appends records with long keys until a write fails; *done = appends committed before it.
 // Returns 0 after a write error raised as the run-time error, 1 when no write failed, other
 // values for other outcomes.
-int appendUntilFailure(const std::string& path, rlim_t limit, int* done) {
+int appendUntilFailure(const std::string& path, rlim_t limit, const EngineOptions& options,
+                       int* done) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit rl{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &rl);
-    Workspace ws;
+    Workspace ws(options);
     WorkArea& a = ws.use(path, "", true, false);
     try {
         for (int i = 0; i < 2000; ++i) {
@@ -48,6 +50,8 @@ TEST(FaultInjection, WriteFailuresAtAnyPointLeaveSoundIndexes) {
     rt::Settings saved = rt::settings();
     rt::settings().ansi = false;
     test::TempDir dir;
+    EngineOptions options;
+    options.journalFolder = dir.path().string();
     std::string seed = dir.file("SEED.KVX");
     {
         Workspace ws;
@@ -69,7 +73,7 @@ TEST(FaultInjection, WriteFailuresAtAnyPointLeaveSoundIndexes) {
         pid_t pid = ::fork();
         if (pid == 0) {
             int done = 0;
-            int rc = appendUntilFailure(base + ".KVX", limit, &done);
+            int rc = appendUntilFailure(base + ".KVX", limit, options, &done);
             (void)!::write(fds[1], &done, sizeof done);
             ::_exit(rc);
         }
@@ -83,6 +87,11 @@ TEST(FaultInjection, WriteFailuresAtAnyPointLeaveSoundIndexes) {
         int rc = WEXITSTATUS(status);
         ASSERT_LE(rc, 1) << "limit " << limit << ": unexpected outcome " << rc;
         if (rc == 0) ++failuresSeen;
+        {
+            // A record appended but never committed has no keys until recovery gives them.
+            Workspace writer(options);
+            writer.use(base + ".KVX", "", true, false);
+        }
         EXPECT_EQ(test::checkerProblems(base + ".KVX"), std::vector<std::string>{})
             << "limit " << limit;
         // Every append reported done is there and found by its key.

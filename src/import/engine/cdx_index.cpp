@@ -451,6 +451,15 @@ void CdxIndex::dropCache() {
     pager_->drop();
 }
 
+void CdxIndex::setPageJournal(cdx::PageJournal* journal) {
+    pager_->setJournal(journal);
+}
+
+uint64_t CdxIndex::fileSize() {
+    OpScope op(*this, "CDXSIZE");
+    return pager_->fileSize();
+}
+
 uint32_t CdxIndex::changeCounter() {
     OpScope op(*this, "CDXCOUNTER");
     uint8_t b[4];

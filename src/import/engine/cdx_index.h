@@ -32,6 +32,7 @@ namespace zv::engine {
 
 namespace cdx {
 class Pager;
+class PageJournal;
 class Tree;
 }  // namespace cdx
 
@@ -129,6 +130,11 @@ class CdxIndex {
     bool insert(int tag, std::string_view key, uint32_t recno);
     // Removes (key, recno); false when the pair is not in the tag.
     bool remove(int tag, std::string_view key, uint32_t recno);
+
+    // Before-images of every block written go to `journal` while set (null: none).
+    void setPageJournal(cdx::PageJournal* journal);
+    // Size of the index file in bytes.
+    uint64_t fileSize();
 
     // Forgets every cached page and the tag roots. Call on taking the index lock.
     void dropCache();

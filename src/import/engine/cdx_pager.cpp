@@ -25,6 +25,17 @@ void Pager::readBytes(uint64_t offset, void* dst, size_t n) {
 }
 
 void Pager::writeBytes(uint64_t offset, const void* src, size_t n) {
+    if (journal_ && n > 0) {
+        for (uint64_t b = offset / kPageSize * kPageSize; b < offset + n; b += kPageSize) {
+            if (!journal_->wantsImage(b)) continue;
+            std::array<uint8_t, kPageSize> old{};
+            long long got = file_.readAt(b, old.data(), old.size());
+            if (got < 0)
+                rt::raise(rt::GenCode::Read, kSubsystem, op_, "Read error", fileName_,
+                          static_cast<uint32_t>(file_.lastError()));
+            journal_->addImage(b, old.data(), static_cast<size_t>(got));
+        }
+    }
     if (!file_.writeAt(offset, src, n))
         rt::raise(rt::GenCode::Write, kSubsystem, op_, "Write error", fileName_,
                   static_cast<uint32_t>(file_.lastError()));

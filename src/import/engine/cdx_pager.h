@@ -16,12 +16,24 @@
 
 namespace zv::engine::cdx {
 
+// Where a change's before-images go: the pager asks before each write whether the block it
+// touches (kPageSize bytes at a multiple of kPageSize) needs its old bytes kept, and hands them
+// over before writing. Errors raise; the write is then not made.
+class PageJournal {
+  public:
+    virtual ~PageJournal() = default;
+    virtual bool wantsImage(uint64_t blockOffset) = 0;
+    virtual void addImage(uint64_t blockOffset, const uint8_t* bytes, size_t n) = 0;
+};
+
 class Pager {
   public:
     Pager(platform::File& file, std::string fileName)
         : file_(file), fileName_(std::move(fileName)) {}
 
     const std::string& fileName() const { return fileName_; }
+    // Before-images of every block written go to `journal` while it is set (null: none).
+    void setJournal(PageJournal* journal) { journal_ = journal; }
     // Operation name that errors carry ("CDXSEEK", ...); set by the index per public call.
     void setOperation(const char* op) { op_ = op; }
 
@@ -66,6 +78,7 @@ class Pager {
     platform::File& file_;
     std::string fileName_;
     const char* op_ = "CDX";
+    PageJournal* journal_ = nullptr;
     std::unordered_map<uint32_t, Cached> cache_;
     uint64_t size_ = 0;
     bool sizeKnown_ = false;

@@ -6,6 +6,7 @@
 
 #include "import/engine/dbf_record_codec.h"
 #include "import/engine/engine_error.h"
+#include "import/engine/journal.h"
 #include "import/engine/record_view.h"
 #include "runtime/convert.h"
 #include "runtime/settings.h"
@@ -23,9 +24,11 @@ std::string baseAlias(const std::string& path) {
 // ---- open, create, close ----
 
 std::unique_ptr<Table> Table::open(const std::string& path, std::string alias, bool shared,
-                                   bool readOnly, const EngineOptions& options) {
+                                   bool readOnly, const EngineOptions& options,
+                                   std::shared_ptr<WorkspaceState> state) {
     const char* op = "DBUSEAREA";
     std::unique_ptr<Table> t(new Table);
+    t->state_ = std::move(state);
     t->path_ = path;
     t->alias_ = alias.empty() ? baseAlias(path) : rt::upper(alias);
     t->shared_ = shared;
@@ -63,6 +66,7 @@ std::unique_ptr<Table> Table::open(const std::string& path, std::string alias, b
     if (!cdxPath.empty())
         t->index_ = TableIndex::open(cdxPath, t->header_, t->oem_, t->scheme_, readOnly, shared);
     t->record_.assign(t->header_.recordLength, ' ');
+    if (t->index_ && !readOnly) t->recoverInterruptedWrites();
     t->goTop();
     return t;
 }
@@ -96,8 +100,20 @@ Table::~Table() {
     if (closed_) return;
     try {
         close();
+    } catch (const std::exception& e) {
+        // Often reached while unwinding from another error: a destructor must not throw, so
+        // the lost change is told as a notice (its journal, if any, stays for recovery).
+        noticeQuietly("table " + alias_ + ": the last change could not be written on closing (" +
+                      e.what() + ")");
     } catch (...) {
-        // A destructor cannot report; close() explicitly to see a failed final commit.
+        noticeQuietly("table " + alias_ + ": the last change could not be written on closing");
+    }
+}
+
+void Table::noticeQuietly(const std::string& text) noexcept {
+    try {
+        if (state_) state_->notice(text);
+    } catch (...) {
     }
 }
 
@@ -111,6 +127,7 @@ void Table::close() {
         failure = std::current_exception();
     }
     releaseAllLocks();
+    journal_.reset();
     index_.reset();
     file_.reset();
     if (failure) std::rethrow_exception(failure);
@@ -168,6 +185,9 @@ rt::Value Table::fieldGet(int pos) {
 
 void Table::requireWritable(const char* operation, bool needRecordLock) {
     if (readOnly_) raiseDb(rt::GenCode::ReadOnly, operation, "table is open read-only", path_);
+    if (auto damage = state_ ? state_->damaged(path_) : std::nullopt)
+        raiseDb(rt::GenCode::Corruption, operation,
+                "table " + alias_ + " is not written again in this run: " + *damage, path_);
     std::string why;
     if (!canWrite(&why)) raiseDb(rt::GenCode::Unsupported, operation, why, path_);
     if (!needRecordLock) return;
@@ -224,27 +244,50 @@ void Table::setDeleted(bool deleted, const char* operation) {
 
 void Table::commit(const char* operation) {
     if (!dirty_) return;
-    if (!file_->writeAt(header_.recordOffset(recno_), record_.data(), record_.size()))
-        raiseDb(rt::GenCode::Write, operation, "cannot write record " + std::to_string(recno_),
-                path_, file_->lastError());
-    dirty_ = false;
-    cursor_ = {};  // its key may have changed: position by the record from now on
+    const uint64_t offset = header_.recordOffset(recno_);
+    auto writeRecord = [&] {
+        if (!file_->writeAt(offset, record_.data(), record_.size()))
+            raiseDb(rt::GenCode::Write, operation, "cannot write record " + std::to_string(recno_),
+                    path_, file_->lastError());
+    };
     if (index_) {
         std::vector<TagKey> newKeys =
             index_->keysOf(RecordView(header_.fields, record_.data(), recno_, oem_));
+        TableIndex::RecordWrite write{
+            writeRecord, [&] { file_->writeAt(offset, original_.data(), original_.size()); }};
         try {
-            index_->update(recno_, &oldKeys_, newKeys, operation);
-        } catch (...) {
-            // The index still describes the record as it was: put the record back to match.
-            file_->writeAt(header_.recordOffset(recno_), original_.data(), original_.size());
+            index_->update(recno_, keysPending_ ? nullptr : &oldKeys_, newKeys, operation, write,
+                           journal());
+        } catch (const rt::RuntimeError& e) {
+            // The index still describes the record as it was: so does the buffer now. A new
+            // record stays pending, so that a later commit still puts its keys in.
+            if (e.record().genCode == rt::GenCode::Corruption)
+                state_->markDamaged(path_, e.record().description);
             record_ = original_;
-            oldKeys_.clear();
+            dirty_ = keysPending_;
+            if (!keysPending_) oldKeys_.clear();
+            throw;
+        } catch (...) {
+            record_ = original_;
+            dirty_ = keysPending_;
+            if (!keysPending_) oldKeys_.clear();
             throw;
         }
+    } else {
+        writeRecord();
     }
+    dirty_ = false;
+    keysPending_ = false;
+    cursor_ = {};  // its key may have changed: position by the record from now on
     oldKeys_.clear();
     writeHeaderCount(operation);
     checkInvariants();
+}
+
+Journal* Table::journal() {
+    if (!journal_ && state_)
+        journal_ = std::make_unique<Journal>(state_->journalFolder(), path_, state_->journalSync());
+    return journal_.get();
 }
 
 void Table::flush() {
@@ -314,44 +357,41 @@ bool Table::append(bool releaseLocks) {
             file_->unlockRange(r.offset, r.length);
         }
     };
-    // The blank record's keys go in first (all or nothing), then the record: at every moment
-    // each record in the file has its keys in every tag.
-    std::vector<TagKey> keys;
-    if (index_) {
-        keys = index_->keysOf(RecordView(header_.fields, bytes.data(), recno, oem_));
-        try {
-            index_->update(recno, nullptr, keys, op);
-        } catch (...) {
-            giveUpRecordLock();
-            throw;
-        }
+    // The record and the header's count first, under the append lock; its keys go in once, at
+    // its first commit. Until then the journal names it, so a crash leaves nothing that
+    // recovery cannot find.
+    try {
+        if (index_) journal()->noteAppend(recno, op);
+    } catch (...) {
+        giveUpRecordLock();
+        throw;
     }
     if (!file_->writeAt(header_.recordOffset(recno), bytes.data(), bytes.size())) {
         int err = file_->lastError();
-        if (index_) {
-            try {
-                index_->update(recno, &keys, std::vector<TagKey>(keys.size()), op);
-            } catch (...) {
-            }
-        }
         // Still under the append lock: cut back whatever part of the record reached the file.
         uint64_t end = header_.recordOffset(recno);
         file_->truncate(end);
         file_->writeAt(end, &kDbfEofByte, 1);
         giveUpRecordLock();
+        if (index_) {
+            try {
+                journal()->forget(recno, op);
+            } catch (...) {
+            }
+        }
         raiseDb(rt::GenCode::Write, op, "cannot append a record", path_, err);
     }
-    std::vector<uint8_t> count7 = encodeDbfCountAndDate(recno, rt::Date::today());
-    if (!file_->writeAt(1, count7.data(), count7.size()))
-        raiseDb(rt::GenCode::Write, op, "cannot write the header", path_, file_->lastError());
-
     record_.assign(bytes.begin(), bytes.end() - 1);
+    original_ = record_;
     recno_ = recno;
     eof_ = bof_ = false;
     found_ = false;
-    dirty_ = false;
     cursor_ = {};
     oldKeys_.clear();
+    dirty_ = keysPending_ = index_ != nullptr;
+    std::vector<uint8_t> count7 = encodeDbfCountAndDate(recno, rt::Date::today());
+    if (!file_->writeAt(1, count7.data(), count7.size()))
+        raiseDb(rt::GenCode::Write, op, "cannot write the header", path_, file_->lastError());
     checkInvariants();
     return true;
 }

@@ -7,16 +7,27 @@
 //    positioning (goTo, skip, seek, top, bottom) and after a record lock is taken; the record
 //    count comes from the file size on every use; index pages are dropped whenever the index
 //    lock is taken.
-//  - A change is made to the buffer and written by commit() ("go cold"): record bytes first,
-//    then, under the index writer lock, the old keys (evaluated before the first change) are
-//    removed and the new ones inserted, then the header's date and count are rewritten.
-//    Positioning, append, unlock and close commit first.
+//  - A change is made to the buffer and written by commit() ("go cold"), under the index writer
+//    lock and in this order: the new keys that differ go into their tags, then the record
+//    bytes, then the old keys (evaluated before the first change) come out; then the header's
+//    date and count are rewritten. So the record is findable by a key it has at every write,
+//    and a crash between two writes leaves at most one extra entry per tag (the new key before
+//    the record is written, the old one after), never a missing one. Before the first index
+//    write the change is noted in the intent journal (journal.h), with the before-image of
+//    every index block it overwrites, and marked done after. Positioning, append, unlock and
+//    close commit first.
 //  - Appends follow the append protocol: append lock, record count from the file size, lock of
-//    the new record, the blank record's keys into every tag, blank record and end-of-file byte
-//    written, header rewritten, append lock released. So every record in the file always has
-//    its keys in the index, also when a write fails (each step is taken back then).
+//    the new record, the append noted in the journal, blank record and end-of-file byte
+//    written, header count rewritten, append lock released. The new record has no keys yet:
+//    it is pending, and its first commit puts every key in (also when no field changed). A
+//    crash before that commit leaves a record without keys that the journal names.
 //  - A change whose index update fails is taken back: the index keeps the old keys and the
-//    record its old bytes.
+//    record its old bytes. An old key missing from its tag (the index does not match the
+//    table) raises GenCode::Corruption and marks the table damaged in the Workspace, which
+//    refuses further writes to it.
+//  - Recovery: a writable open first looks for journals of this table whose writer died and
+//    mends what they name (table_recovery.cpp), reporting it as one notice.
+//  - Closing from the destructor never throws: a failed final commit becomes a notice.
 //  - In shared mode a record is changed only while this work area holds its lock (or the file
 //    lock).
 //
@@ -34,20 +45,24 @@
 #include "import/engine/lock_scheme.h"
 #include "import/engine/table_index.h"
 #include "import/engine/table_types.h"
+#include "import/engine/workspace_state.h"
 #include "platform/file.h"
 #include "runtime/value.h"
 
 namespace zv::engine {
 
+class Journal;
+
 class Table {
   public:
     // Raises (operation "DBUSEAREA") when the table or its index cannot be opened or read.
     static std::unique_ptr<Table> open(const std::string& path, std::string alias, bool shared,
-                                       bool readOnly, const EngineOptions& options);
+                                       bool readOnly, const EngineOptions& options,
+                                       std::shared_ptr<WorkspaceState> state);
     // Creates an empty table; raises (operation "DBCREATE").
     static void create(const std::string& path, const std::vector<FieldDef>& fields,
                        const EngineOptions& options);
-    ~Table();  // closes; errors of the final commit are swallowed (call close() to see them)
+    ~Table();  // closes; a failed final commit goes to the notices (call close() to see it)
 
     // Commits, releases every lock and closes the files. Raises a failed commit after the
     // locks are released.
@@ -119,6 +134,9 @@ class Table {
     std::optional<std::string> positionKey() const;
     void skipIndexed(int64_t n);
     void releaseAllLocks();
+    Journal* journal();
+    void recoverInterruptedWrites();
+    void noticeQuietly(const std::string& text) noexcept;
 
     std::string path_;
     std::string alias_;
@@ -138,7 +156,11 @@ class Table {
     bool netErr_ = false;
     int order_ = -1;  // tag number, -1 = natural order
 
+    std::shared_ptr<WorkspaceState> state_;
+    std::unique_ptr<Journal> journal_;  // made at the first write that needs it
+
     bool dirty_ = false;
+    bool keysPending_ = false;       // the current record was appended and has no keys yet
     std::vector<uint8_t> original_;  // the record before its first change
     std::vector<TagKey> oldKeys_;    // its keys then
     CdxCursor cursor_;               // last index position, used when no key can be evaluated

@@ -8,6 +8,7 @@
 #include "import/engine/dbf_record_codec.h"
 #include "import/engine/engine_error.h"
 #include "import/engine/expression.h"
+#include "import/engine/journal.h"
 #include "runtime/codepage.h"
 #include "runtime/convert.h"
 
@@ -237,48 +238,73 @@ std::optional<std::string> TableIndex::seekKey(int t, const rt::Value& v) const 
 }
 
 void TableIndex::update(uint32_t recno, const std::vector<TagKey>* oldKeys,
-                        const std::vector<TagKey>& newKeys, const char* operation) {
+                        const std::vector<TagKey>& newKeys, const char* operation,
+                        const RecordWrite& record, Journal* journal) {
     bool changes = false;
     for (size_t t = 0; t < newKeys.size() && !changes; ++t)
         changes = !oldKeys || !((*oldKeys)[t] == newKeys[t]);
-    if (!changes) return;
+    if (!changes) {
+        record.write();
+        return;
+    }
     static const TagKey none;
-    struct Step {
-        int tag;
-        bool removed, inserted;
-    };
-    std::vector<Step> steps;
+    auto before = [&](size_t t) -> const TagKey& { return oldKeys ? (*oldKeys)[t] : none; };
+    std::vector<bool> inserted(newKeys.size()), removed(newKeys.size());
+    bool recordWritten = false;
     IndexLock guard = lock(IndexLock::Mode::Write, operation);
+    struct JournalScope {
+        CdxIndex& cdx;
+        ~JournalScope() { cdx.setPageJournal(nullptr); }
+    } scope{*cdx_};
+    if (journal) {
+        journal->beginChange(recno, cdx_->changeCounter(), cdx_->fileSize(), oldKeys, newKeys,
+                             operation);
+        cdx_->setPageJournal(journal);
+    }
     try {
+        // New keys in, record written, old keys out: at every moment each record is findable
+        // by a key it has, and a crash leaves at most one extra entry per tag.
         for (size_t t = 0; t < newKeys.size(); ++t) {
-            const TagKey& before = oldKeys ? (*oldKeys)[t] : none;
-            const TagKey& after = newKeys[t];
-            if (before == after) continue;
-            int tagNo = static_cast<int>(t);
-            steps.push_back({tagNo, false, false});
-            if (before.in) steps.back().removed = cdx_->remove(tagNo, before.key, recno);
-            if (after.in) steps.back().inserted = cdx_->insert(tagNo, after.key, recno);
+            if (before(t) == newKeys[t] || !newKeys[t].in) continue;
+            inserted[t] = cdx_->insert(static_cast<int>(t), newKeys[t].key, recno);
+        }
+        record.write();
+        recordWritten = true;
+        for (size_t t = 0; t < newKeys.size(); ++t) {
+            if (before(t) == newKeys[t] || !before(t).in) continue;
+            removed[t] = cdx_->remove(static_cast<int>(t), before(t).key, recno);
+            if (!removed[t])
+                raiseDb(rt::GenCode::Corruption, operation,
+                        "table " + alias_ + ", tag " + tag(static_cast<int>(t)).name +
+                            ": index does not match the table (record " + std::to_string(recno) +
+                            " has no entry for its key)",
+                        path_);
         }
     } catch (...) {
-        // A failed write part-way: take back what this change did, so that every tag still
-        // describes the record as it was. Undoing removes and re-inserts keys that were there
-        // a moment ago; should that fail too, the first error is the one reported.
-        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-            const TagKey& before = oldKeys ? (*oldKeys)[static_cast<size_t>(it->tag)] : none;
-            const TagKey& after = newKeys[static_cast<size_t>(it->tag)];
-            try {
-                if (it->inserted) cdx_->remove(it->tag, after.key, recno);
-                if (it->removed) cdx_->insert(it->tag, before.key, recno);
-            } catch (...) {
-            }
-        }
+        // Take back what this change did, so that every tag still describes the record as it
+        // was and the record has its old bytes. Should that fail too, the first error is the
+        // one reported and the journal keeps the record for recovery.
+        bool undone = true;
         try {
+            for (size_t t = newKeys.size(); t-- > 0;)
+                if (removed[t]) cdx_->insert(static_cast<int>(t), before(t).key, recno);
+            if (recordWritten) record.takeBack();
+            for (size_t t = newKeys.size(); t-- > 0;)
+                if (inserted[t]) cdx_->remove(static_cast<int>(t), newKeys[t].key, recno);
             cdx_->bumpChangeCounter();
         } catch (...) {
+            undone = false;
+        }
+        if (journal && undone && oldKeys) {
+            try {
+                journal->endChange(recno, operation);
+            } catch (...) {
+            }
         }
         throw;
     }
     cdx_->bumpChangeCounter();
+    if (journal) journal->endChange(recno, operation);
 }
 
 void TableIndex::addTag(const TagDef& def, uint32_t recordCount,

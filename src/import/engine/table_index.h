@@ -28,6 +28,7 @@
 namespace zv::engine {
 
 class Expression;
+class Journal;
 
 // Where one record stands in one tag: in it with this key, or outside it (FOR false).
 struct TagKey {
@@ -56,6 +57,7 @@ class TableIndex {
     const TagInfo& tag(int t) const { return cdx_->tags()[static_cast<size_t>(t)]; }
     int findTag(std::string_view name) const { return cdx_->findTag(name); }
     CdxIndex& cdx() { return *cdx_; }
+    platform::File& file() { return *file_; }
     // Why we cannot evaluate or write tag `t` ("" when we can).
     const std::string& tagProblem(int t) const { return tags_[static_cast<size_t>(t)].problem; }
 
@@ -72,12 +74,23 @@ class TableIndex {
     // value's kind does not match the tag's key type.
     std::optional<std::string> seekKey(int t, const rt::Value& value) const;
 
-    // Applies the change of one record under the writer lock: removes the old keys that differ
-    // (oldKeys null: a new record), inserts the new ones, advances the change counter. All or
-    // nothing: when a write fails part-way, the steps already made are undone and the error is
-    // raised.
+    // How update() writes the record's bytes, and puts the old ones back.
+    struct RecordWrite {
+        std::function<void()> write;
+        std::function<void()> takeBack;
+    };
+    // Applies the change of one record under the writer lock, in the order a crash cannot make
+    // unfindable: the new keys that differ go into their tags, then record.write(), then the
+    // old keys that differ come out, then the change counter advances. oldKeys null: a record
+    // with no keys yet (a new one), every key goes in. When no key changes, only writes.
+    // `journal` (may be null) is told before the first index write, sees every index block's
+    // before-image, and is told when the keys match the record.
+    // All or nothing: when a step fails, the steps already made are undone (the record's old
+    // bytes through record.takeBack()) and the error is raised. An old key missing from its tag
+    // raises GenCode::Corruption ("index does not match the table"), also after a take-back.
     void update(uint32_t recno, const std::vector<TagKey>* oldKeys,
-                const std::vector<TagKey>& newKeys, const char* operation);
+                const std::vector<TagKey>& newKeys, const char* operation,
+                const RecordWrite& record, Journal* journal);
 
     // Adds a tag and builds it from records 1..recordCount, which `readRecord` loads into the
     // buffer it is given (exclusive use). Raises (operation "ORDCREATE") on a bad definition.

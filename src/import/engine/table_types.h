@@ -29,6 +29,11 @@ struct EngineOptions {
     bool foxProLocks = false;
     // Code page mark written into new tables; 0 leaves ANSI/OEM to the run-time's ANSI mode.
     uint8_t newTableCodePage = 0;
+    // Folder of the write journals; empty: the program's folder. Never the tables' folder.
+    std::string journalFolder;
+    // fdatasync each journal line before the change it announces (survives power loss; costs
+    // a flush per index block written) instead of relying on write order (process death).
+    bool journalSync = false;
 };
 
 }  // namespace zv::engine

@@ -81,15 +81,19 @@ class WorkArea {
     uint32_t recCount();  // from the file size, so other processes' appends count
 
     // ---- changes ----
-    // Appends a blank record as the last one, locked by this work area, with its keys already in
-    // every tag; releaseLocks drops the other record locks first. False with netErr() set when
+    // Appends a blank record as the last one, locked by this work area; releaseLocks drops the
+    // other record locks first. The record is in the file at once; its keys go into the tags at
+    // its first commit (the next commit, positioning, append, unlock or close), also when no
+    // field was changed, so a seek does not find it before then. False with netErr() set when
     // the append lock or the new record's lock could not be had at once (nothing is written).
     bool append(bool releaseLocks = true);
     bool netErr() const;
     void deleteRecord();
     void recall();
     bool deleted();
-    // Writes the pending change of the current record and its index keys.
+    // Writes the pending change of the current record and its index keys (new keys in, record
+    // bytes, old keys out). An index that turns out not to match the table raises
+    // GenCode::Corruption, and the Workspace then refuses writes to that table.
     void commit();
     // Commits, then brings the table file and its index file to stable storage (fdatasync).
     // Files this work area has not written since its last flush are not synced. A failed sync

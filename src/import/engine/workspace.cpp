@@ -4,11 +4,17 @@
 
 #include "import/engine/engine_error.h"
 #include "import/engine/table.h"
+#include "platform/file_system.h"
 #include "runtime/convert.h"
 
 namespace zv::engine {
 
-Workspace::Workspace(EngineOptions options) : options_(options) {}
+Workspace::Workspace(EngineOptions options)
+    : options_(options),
+      state_(std::make_shared<WorkspaceState>(options_.journalFolder.empty()
+                                                  ? platform::programFolder()
+                                                  : options_.journalFolder,
+                                              options_.journalSync)) {}
 
 Workspace::~Workspace() {
     current_ = nullptr;
@@ -24,7 +30,7 @@ WorkArea& Workspace::use(const std::string& path, std::string_view alias, bool s
     std::string wanted = rt::upper(rt::trim(alias));
     if (!wanted.empty() && find(wanted))
         raiseDb(rt::GenCode::DupAlias, "DBUSEAREA", "alias " + wanted + " is already in use", path);
-    auto table = Table::open(path, wanted, shared, readOnly, options_);
+    auto table = Table::open(path, wanted, shared, readOnly, options_, state_);
     if (find(table->alias()))
         raiseDb(rt::GenCode::DupAlias, "DBUSEAREA",
                 "alias " + table->alias() + " is already in use", path);
@@ -51,6 +57,14 @@ void Workspace::closeCurrent() {
 
 void Workspace::closeAll() {
     while (!areas_.empty()) close(areas_.back()->alias());
+}
+
+void Workspace::setNoticeSink(NoticeSink sink) {
+    state_->setNoticeSink(std::move(sink));
+}
+
+std::optional<std::string> Workspace::damaged(const std::string& tablePath) const {
+    return state_->damaged(tablePath);
 }
 
 bool Workspace::select(std::string_view alias) {

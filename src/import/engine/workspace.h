@@ -6,12 +6,14 @@
 // every lock it holds; work areas on the same file never release each other's locks.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "import/engine/table_types.h"
 #include "import/engine/work_area.h"
+#include "import/engine/workspace_state.h"
 
 namespace zv::engine {
 
@@ -23,6 +25,14 @@ class Workspace {
     Workspace& operator=(const Workspace&) = delete;
 
     const EngineOptions& options() const { return options_; }
+
+    // Where information notices of the engine go, one line each: an interrupted write of an
+    // earlier run that was mended on opening, a change lost when a work area closed from a
+    // destructor. Notices made before a sink is set are handed to it when it is.
+    void setNoticeSink(NoticeSink sink);
+    // Why writes to that table are refused for the rest of this Workspace's life (its index
+    // was found not to match it), or nullopt.
+    std::optional<std::string> damaged(const std::string& tablePath) const;
 
     // Creates an empty table (version 0x03, no index). An existing file is replaced.
     void create(const std::string& path, const std::vector<FieldDef>& fields);
@@ -63,6 +73,7 @@ class Workspace {
     WorkArea& selectOrRaise(std::string_view alias);
     bool stillOpen(const WorkArea* area) const;
     EngineOptions options_;
+    std::shared_ptr<WorkspaceState> state_;
     std::vector<std::unique_ptr<WorkArea>> areas_;
     WorkArea* current_ = nullptr;
 };

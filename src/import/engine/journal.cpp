@@ -1,0 +1,221 @@
+#include "import/engine/journal.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <sstream>
+
+#include "import/engine/engine_error.h"
+
+namespace zv::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string canonical(const std::string& path) {
+    std::error_code ec;
+    auto c = fs::weakly_canonical(path, ec);
+    return ec ? path : c.string();
+}
+
+// FNV-1a: a stable name for a table's journals, the same in every process.
+std::string tableTag(const std::string& tablePath) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : canonical(tablePath)) h = (h ^ c) * 1099511628211ull;
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return out;
+}
+
+std::string hex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+std::optional<std::string> unhex(std::string_view text) {
+    if (text.size() % 2) return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int hi = digit(text[i]), lo = digit(text[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return out;
+}
+
+std::string keyToken(const TagKey& k) {
+    return k.in ? hex(k.key) : "-";
+}
+
+std::atomic<unsigned> g_sequence{0};
+
+}  // namespace
+
+Journal::Journal(std::string folder, std::string tablePath, bool sync)
+    : folder_(std::move(folder)), tablePath_(std::move(tablePath)), sync_(sync) {}
+
+Journal::~Journal() {
+    if (!file_) return;
+    if (pending_.empty()) {
+        std::error_code ec;
+        fs::remove(path_, ec);  // while still flocked, so no one recovers it meanwhile
+    }
+}
+
+void Journal::append(const std::string& line, bool sync, const char* operation) {
+    if (!file_) {
+        path_ = (fs::path(folder_) / ("zv-" + tableTag(tablePath_) + "-" +
+                                      std::to_string(::getpid()) + "-" +
+                                      std::to_string(++g_sequence) + ".jnl"))
+                    .string();
+        file_ = platform::File::create(path_, platform::Share::Exclusive);
+        if (!file_)
+            raiseDb(rt::GenCode::Create, operation, "cannot create the write journal", path_,
+                    platform::lastOpenError());
+        size_ = 0;
+    }
+    std::string text = size_ == 0 ? "T " + tablePath_ + "\n" + line : line;
+    if (!file_->writeAt(size_, text.data(), text.size()) || (sync && !file_->sync()))
+        raiseDb(rt::GenCode::Write, operation, "cannot write the write journal", path_,
+                file_->lastError());
+    size_ += text.size();
+}
+
+void Journal::noteAppend(uint32_t recno, const char* operation) {
+    append("A " + std::to_string(recno) + "\n", sync_, operation);
+    pending_.insert(recno);
+}
+
+void Journal::beginChange(uint32_t recno, uint32_t counter, uint64_t indexSize,
+                          const std::vector<TagKey>* oldKeys, const std::vector<TagKey>& newKeys,
+                          const char* operation) {
+    static const TagKey none;
+    std::string line = "C " + std::to_string(recno) + " " + std::to_string(counter) + " " +
+                       std::to_string(indexSize);
+    for (size_t t = 0; t < newKeys.size(); ++t) {
+        const TagKey& before = oldKeys ? (*oldKeys)[t] : none;
+        if (before == newKeys[t])
+            line += " =";
+        else
+            line += " " + keyToken(before) + "/" + keyToken(newKeys[t]);
+    }
+    append(line + "\n", sync_, operation);
+    pending_.insert(recno);
+    changeOpen_ = true;
+    changeEnd_ = indexSize;
+    imaged_.clear();
+    op_ = operation;
+}
+
+void Journal::endChange(uint32_t recno, const char* operation) {
+    changeOpen_ = false;
+    imaged_.clear();
+    if (!pending_.erase(recno) || !file_) return;
+    if (pending_.empty()) {
+        // Nothing left to mend: an empty journal is the same as none.
+        if (!file_->truncate(0))
+            raiseDb(rt::GenCode::Write, operation, "cannot clear the write journal", path_,
+                    file_->lastError());
+        size_ = 0;
+        return;
+    }
+    append("D " + std::to_string(recno) + "\n", false, operation);
+}
+
+bool Journal::wantsImage(uint64_t blockOffset) {
+    return changeOpen_ && blockOffset < changeEnd_ && !imaged_.count(blockOffset);
+}
+
+void Journal::addImage(uint64_t blockOffset, const uint8_t* bytes, size_t n) {
+    append("P " + std::to_string(blockOffset) + " " +
+               hex(std::string_view(reinterpret_cast<const char*>(bytes), n)) + "\n",
+           sync_, op_);
+    imaged_.insert(blockOffset);
+}
+
+std::vector<Journal::Orphan> Journal::orphans(const std::string& folder,
+                                              const std::string& tablePath) {
+    std::vector<Orphan> found;
+    const std::string prefix = "zv-" + tableTag(tablePath) + "-";
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || it->path().extension() != ".jnl") continue;
+        auto file = platform::File::open(it->path().string(), platform::Access::ReadWrite,
+                                         platform::Share::Exclusive);
+        if (!file) continue;  // its writer is alive (or another process is recovering it)
+        found.push_back({it->path().string(), std::move(file)});
+    }
+    return found;
+}
+
+JournalContents Journal::read(platform::File& file) {
+    JournalContents j;
+    std::string text;
+    if (auto size = file.size()) {
+        text.resize(*size);
+        long long got = file.readAt(0, text.data(), text.size());
+        text.resize(got < 0 ? 0 : static_cast<size_t>(got));
+    }
+    auto seen = [&](uint32_t recno, size_t tag) -> std::set<std::string>& {
+        auto& tags = j.pending[recno];
+        if (tags.size() <= tag) tags.resize(tag + 1);
+        return tags[tag];
+    };
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+        std::istringstream in(text.substr(start, nl - start));
+        std::string kind;
+        in >> kind;
+        if (kind == "T") {
+            std::getline(in >> std::ws, j.tablePath);
+        } else if (kind == "A") {
+            uint32_t recno = 0;
+            if (in >> recno) j.pending[recno];
+        } else if (kind == "C") {
+            JournalContents::OpenChange c;
+            if (!(in >> c.recno >> c.counter >> c.indexSize)) continue;
+            j.pending[c.recno];
+            std::string tok;
+            for (size_t t = 0; in >> tok; ++t) {
+                if (tok == "=") continue;
+                size_t slash = tok.find('/');
+                if (slash == std::string::npos) break;
+                for (std::string_view part : {std::string_view(tok).substr(0, slash),
+                                              std::string_view(tok).substr(slash + 1)}) {
+                    if (part == "-") continue;
+                    if (auto key = unhex(part)) seen(c.recno, t).insert(*key);
+                }
+            }
+            j.open = std::move(c);
+        } else if (kind == "P") {
+            uint64_t offset = 0;
+            std::string bytes;
+            if (!(in >> offset >> bytes) || !j.open) continue;
+            if (auto b = unhex(bytes)) j.open->images.emplace_back(offset, std::move(*b));
+        } else if (kind == "D") {
+            uint32_t recno = 0;
+            if (!(in >> recno)) continue;
+            j.pending.erase(recno);
+            if (j.open && j.open->recno == recno) j.open.reset();
+        }
+    }
+    return j;
+}
+
+}  // namespace zv::engine
