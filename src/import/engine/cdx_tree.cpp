@@ -188,13 +188,16 @@ void Tree::place(Path& path, size_t depth, Node node, bool appendHint) {
             i + 1 < pieces.size() ? pieces[i + 1].offset : (isRoot ? kNone : node.right);
     }
     // Write order (readers are locked out; the order limits what a crash between two writes
-    // can leave): the new pages, complete, before anything points at them; then this page
-    // shrunk to its first piece with its right link to the new ones; then the right
-    // neighbour's back link; then the parent. After a crash between them every entry that was
-    // there before is still in a leaf on the left-to-right chain, and a seek that moves right
-    // at the end of a leaf (as every reader does to find the next entry) still finds it; what
-    // may be stale is the parent's bound and one back link, which recovery puts back from the
-    // journal's page images. A root split is published by its single root write.
+    // can leave): the new pages, complete, before anything points at them; then the parent
+    // that points at them; then this page shrunk to its first piece with its right link to the
+    // new ones; then the right neighbour's back link. Until this page is shrunk it still holds
+    // every entry it had, so after a crash between any two of these writes every entry is found
+    // by a descent from the root and met once by a walk along the sibling links; what is left
+    // is a parent bound or a link the checker reports, which recovery puts back from the
+    // journal's page images. (Shrinking this page before the parent knows the new page, as a
+    // B-link tree would, leaves the moved entries to readers that move right within a search;
+    // neither ours nor the package's seek does, so that order would hide them.) A root split is
+    // published by its single root write.
     for (size_t i = firstNew; i < pieces.size(); ++i) pager_.writeNode(pieces[i], fmt_);
     auto parentEntry = [](const Node& p) {
         const Entry& last = p.entries.back();
@@ -208,14 +211,14 @@ void Tree::place(Path& path, size_t depth, Node node, bool appendHint) {
         place(path, 0, std::move(root), false);
         return;
     }
-    pager_.writeNode(pieces[0], fmt_);
-    if (node.right != kNone) pager_.writeLeftLink(node.right, pieces.back().offset);
     Node parent = *this->node(path[depth - 1].page);
     const uint32_t slot = path[depth - 1].slot;
     parent.entries[slot] = parentEntry(pieces[0]);
     for (size_t i = 1; i < pieces.size(); ++i)
         parent.entries.insert(parent.entries.begin() + slot + i, parentEntry(pieces[i]));
     place(path, depth - 1, std::move(parent), appendHint);
+    pager_.writeNode(pieces[0], fmt_);
+    if (node.right != kNone) pager_.writeLeftLink(node.right, pieces.back().offset);
 }
 
 void Tree::fixParent(Path& path, size_t depth, const Node& child) {

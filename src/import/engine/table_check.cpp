@@ -130,6 +130,7 @@ TableCheck::State TableCheck::run(Clock::time_point deadline, bool whole) {
                 CdxCheckResult structure = index->cdx().check(tag_);
                 current_.keys = structure.keyCount;
                 current_.depth = structure.depth;
+                current_.structureOk = structure.problems.empty();
                 current_.problems = std::move(structure.problems);
                 if (!table.damage().empty())
                     current_.problems.push_back("table header: " + table.damage());

@@ -28,6 +28,9 @@ struct TagReport {
     uint64_t keys = 0;      // keys in the tag
     uint64_t expected = 0;  // records meeting the FOR condition
     int depth = 0;
+    // False when the tree itself is broken (links, parent keys, order): the tag is unusable,
+    // not just missing or holding a key.
+    bool structureOk = true;
     std::vector<std::string> problems;
 
     std::string line() const;  // one line for the console
