@@ -148,6 +148,8 @@ TEST_F(Sharing, LocksOfAnotherProcessAreRefusedAtOnce) {
     Child other([&](Child& self) {
         Workspace ws;
         WorkArea& a = ws.use(path_, "", true, false);
+        self.tell('o');
+        self.await();  // the parent stands on record 5 before it is changed
         if (!a.rlock(5)) return 1;
         a.goTo(5);
         a.fieldPut(2, Value::text("CHANGED"));
@@ -162,7 +164,10 @@ TEST_F(Sharing, LocksOfAnotherProcessAreRefusedAtOnce) {
     });
     Workspace ws;
     WorkArea& a = ws.use(path_, "", true, false);
+    ASSERT_EQ(other.receive(), 'o');
     a.goTo(5);
+    ASSERT_EQ(a.fieldGet(2).asText(), "BASE    ");
+    other.send('w');
     ASSERT_EQ(other.receive(), 'l');
     EXPECT_FALSE(a.rlock(5));
     EXPECT_FALSE(a.isLocked(5));
@@ -181,13 +186,34 @@ TEST_F(Sharing, LocksOfAnotherProcessAreRefusedAtOnce) {
     other.send('x');
     EXPECT_EQ(other.wait(), 0);
 
-    ASSERT_TRUE(a.rlock(5));  // lock taken: the record is read again
+    // Still positioned on record 5 since before the change: only taking the lock reads it again.
+    ASSERT_EQ(a.recno(), 5u);
+    EXPECT_EQ(a.fieldGet(2).asText(), "BASE    ");
+    ASSERT_TRUE(a.rlock(5));
     EXPECT_EQ(a.fieldGet(2).asText(), "CHANGED ");
     EXPECT_TRUE(a.append(false));
     EXPECT_FALSE(a.netErr());
     EXPECT_EQ(a.recno(), before + 1);
     EXPECT_TRUE(a.isLocked(before + 1));
     EXPECT_TRUE(a.isLocked(5));  // kept: releaseLocks was false
+}
+
+TEST_F(Sharing, AKeyAnotherHandleCommitsIsFoundByASeekOfAnAreaOpenedBefore) {
+    Workspace first, second;
+    WorkArea& a = first.use(path_, "", true, false);
+    WorkArea& b = second.use(path_, "", true, false);
+    ASSERT_TRUE(a.setOrder("ID"));
+    ASSERT_TRUE(a.seek(Value::integer(7)));  // pages of the tag are read (and cached) now
+    EXPECT_FALSE(a.seek(Value::integer(4711)));
+    ASSERT_TRUE(b.append());
+    b.fieldPut(1, Value::integer(4711));
+    b.fieldPut(2, Value::text("NEW"));
+    EXPECT_FALSE(a.seek(Value::integer(4711)));  // not before its commit
+    b.commit();
+    ASSERT_TRUE(a.seek(Value::integer(4711)));
+    EXPECT_EQ(a.recno(), 11u);
+    ASSERT_TRUE(a.setOrder("KODEID"));
+    EXPECT_TRUE(a.seek(Value::text("NEW")));
 }
 
 TEST_F(Sharing, ClosingOneWorkAreaKeepsTheOtherWorkAreasLocks) {

@@ -294,8 +294,9 @@ TEST_F(Writing, WorkspaceSelectsByAliasAndRunInRestoresTheSelection) {
     int64_t versi = ws.runIn("s_kontro", [](WorkArea& a) { return a.fieldGet(1).asInt(); });
     EXPECT_EQ(versi, 900);
     EXPECT_EQ(ws.current()->alias(), "S_KONCAB");
-    EXPECT_THROW(ws.runIn("S_KONCAB",
-                          [](WorkArea& a) -> int {
+    EXPECT_THROW(ws.runIn("S_KONTRO",
+                          [&](WorkArea& a) -> int {
+                              EXPECT_EQ(ws.current()->alias(), "S_KONTRO");
                               a.fieldGet(99);
                               return 0;
                           }),

@@ -35,8 +35,8 @@ TEST_F(IndexLockSharing, WriterHoldsTheGateWhileReadersLeave) {
     auto cdx = probe("S_SALORD.CDX");
     ASSERT_TRUE(cdx);
 
-    // Another process sees the gate taken while our append waits for the reader; then the
-    // reader leaves and the append goes through.
+    // Another process sees the gate taken while our append's commit (where the new record's
+    // keys go in) waits for the reader; then the reader leaves and the commit goes through.
     std::atomic<bool> gateSeen{false};
     std::thread other([&] {
         for (auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;) {
@@ -49,6 +49,7 @@ TEST_F(IndexLockSharing, WriterHoldsTheGateWhileReadersLeave) {
         reader.release();
     });
     const bool appended = salord.append(false);
+    if (appended) salord.commit();
     other.join();
     EXPECT_TRUE(appended);
     EXPECT_TRUE(gateSeen) << "the waiting writer did not hold the gate";
