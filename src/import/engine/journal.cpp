@@ -77,18 +77,29 @@ Journal::~Journal() {
     }
 }
 
-void Journal::append(const std::string& line, bool sync, const char* operation) {
-    if (!file_) {
-        path_ = (fs::path(folder_) / ("zv-" + tableTag(tablePath_) + "-" +
-                                      std::to_string(::getpid()) + "-" +
-                                      std::to_string(++g_sequence) + ".jnl"))
-                    .string();
-        file_ = platform::File::create(path_, platform::Share::Exclusive);
-        if (!file_)
-            raiseDb(rt::GenCode::Create, operation, "cannot create the write journal", path_,
-                    platform::lastOpenError());
-        size_ = 0;
+void Journal::create(const char* operation) {
+    path_ = (fs::path(folder_) / ("zv-" + tableTag(tablePath_) + "-" +
+                                  std::to_string(::getpid()) + "-" +
+                                  std::to_string(++g_sequence) + ".jnl"))
+                .string();
+    file_ = platform::File::create(path_, platform::Share::Exclusive);
+    if (!file_)
+        raiseDb(rt::GenCode::Create, operation, "cannot create the write journal", path_,
+                platform::lastOpenError());
+    size_ = 0;
+}
+
+bool Journal::prepare() {
+    try {
+        if (!file_) create("DBUSEAREA");
+        return true;
+    } catch (const rt::RuntimeError&) {
+        return false;  // raised again, with its cause, by the first change that needs it
     }
+}
+
+void Journal::append(const std::string& line, bool sync, const char* operation) {
+    if (!file_) create(operation);
     std::string text = size_ == 0 ? "T " + tablePath_ + "\n" + line : line;
     if (!file_->writeAt(size_, text.data(), text.size()) || (sync && !file_->sync()))
         raiseDb(rt::GenCode::Write, operation, "cannot write the write journal", path_,

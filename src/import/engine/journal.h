@@ -64,6 +64,9 @@ class Journal : public cdx::PageJournal {
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
+    // Creates the file ahead of the first change, so that no file is created while a lock is
+    // held; false (nothing raised) when it cannot be made now.
+    bool prepare();
     // Each raises (GenCode::Write, `operation`) when the journal cannot be written; the change
     // it announces must then not be made.
     void noteAppend(uint32_t recno, const char* operation);
@@ -89,6 +92,7 @@ class Journal : public cdx::PageJournal {
     static JournalContents read(platform::File& file);
 
   private:
+    void create(const char* operation);
     void append(const std::string& line, bool sync, const char* operation);
 
     std::string folder_;

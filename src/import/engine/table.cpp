@@ -66,7 +66,10 @@ std::unique_ptr<Table> Table::open(const std::string& path, std::string alias, b
     if (!cdxPath.empty())
         t->index_ = TableIndex::open(cdxPath, t->header_, t->oem_, t->scheme_, readOnly, shared);
     t->record_.assign(t->header_.recordLength, ' ');
-    if (t->index_ && !readOnly) t->recoverInterruptedWrites();
+    if (t->index_ && !readOnly) {
+        t->recoverInterruptedWrites();
+        if (Journal* j = t->journal()) j->prepare();
+    }
     t->goTop();
     return t;
 }
