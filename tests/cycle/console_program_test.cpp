@@ -95,6 +95,22 @@ TEST_F(ConsoleProgramTest, OnceImportsTheOrdersAndExitsZero) {
     EXPECT_EQ(readTable(stdb() + "S_SALORD.KVX").size(), 5u);
 }
 
+TEST_F(ConsoleProgramTest, LongCycleReportsItsProgressEveryThousandOrders) {
+    std::vector<demo::OrderRef> orders;
+    for (uint32_t id = 60001; id <= 62100; ++id) orders.push_back(orderFromJson(orderJson(id, 1)));
+    server->queueOrders(orders);
+    Program run(exe, {"--console", "--once"}, folder);
+    ASSERT_EQ(run.wait(), 0) << run.out() << run.err();
+    const std::string out = run.out();
+    const size_t first = out.find("  Importing 1000 of 2100\n");
+    const size_t second = out.find("  Importing 2000 of 2100\n");
+    ASSERT_NE(first, std::string::npos) << out;
+    ASSERT_NE(second, std::string::npos) << out;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, out.find("  Update SO Records: 2100\n"));
+    EXPECT_EQ(out.find("Importing 1 of"), std::string::npos);  // every thousand only
+}
+
 TEST_F(ConsoleProgramTest, OnceExitsOneWhenTheCycleReportsAnError) {
     server->replyNextWith("Warning: the shop is closed");
     Program run(exe, {"--console", "--once"}, folder);

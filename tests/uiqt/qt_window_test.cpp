@@ -390,6 +390,15 @@ TEST(Icons, EveryResourceLoads) {
         EXPECT_FALSE(loadIcon(name).isNull()) << name;
     EXPECT_EQ(loadIcon("ICON_BOOK").availableSizes().front(), QSize(16, 16));
     EXPECT_EQ(loadIcon("APP_ICON").availableSizes().front(), QSize(32, 32));
+    // Drawn again for 144 and 192 dpi and above: a scaled screen gets its own pixels.
+    for (const char* name : {"APP_ICON", "STATE_ICON2", "ICON_BOOK", "ICON_CONFIRM", "ICON_CANCEL"}) {
+        const QList<QSize> sizes = loadIcon(name).availableSizes();
+        ASSERT_EQ(sizes.size(), 3) << name;
+        EXPECT_EQ(sizes[1], sizes[0] * 2) << name;
+        EXPECT_EQ(sizes[2], sizes[0] * 3) << name;
+        const QPixmap crisp = loadIcon(name).pixmap(sizes[0], 2.0);
+        EXPECT_EQ(crisp.size(), sizes[0] * 2) << name;
+    }
     EXPECT_TRUE(loadIcon("NO_SUCH_ICON").isNull());
 }
 
