@@ -99,9 +99,15 @@ NumberingResult KontNo_Seek(uint16_t kind, int64_t division, rt::Date date, bool
         const std::string key = detail::zeroPadded(kind, VOFieldLen(kt::kKind)) +
                                 detail::zeroPadded(division, VOFieldLen(kt::kDivision)) +
                                 detail::zeroPadded(import::year(date), 4);
-        if (VOSeek(rt::Value::text(key))) {
+        // A record found while its creator was still looking again may have given way to a
+        // lower one by the time we hold it; it is deleted then, and a second seek finds the
+        // lower one. A deleted record found twice is the only one there is, used as ever.
+        for (uint32_t deletedOne = 0; VOSeek(rt::Value::text(key));) {
+            const bool heldBefore = area.isLocked(area.recno());
             if (lock && !VORLockRetry(kCounterLockRetries)) return {0, busy(kind, division, date)};
-            return {1, {}};
+            if (!area.deleted() || area.recno() == deletedOne || heldBefore) return {1, {}};
+            deletedOne = area.recno();
+            if (lock) VOUnlockRecord();
         }
         if (!detail::appendKeepingLocks(area, kCounterLockRetries))
             return {0, busy(kind, division, date)};

@@ -3,8 +3,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "import/engine/workspace.h"
@@ -168,6 +168,56 @@ TEST_F(DocumentNumbers, PeriodOutsideOneToThreeCountsFromOneWithoutCounter) {
     }
 }
 
+// Another user's new counter record found and waited for, then given up by its creator in
+// favour of a lower one: the lower one is taken, never the deleted record.
+TEST_F(DocumentNumbers, CounterRecordGivenUpWhileWaitedForIsLeftForTheLowerOne) {
+    const Date date = Date::fromYmd(2031, 3, 15);
+    const std::string path = table("S_KONTNO.KVX");
+    ChildProcess creators([path](Channel& channel) {
+        engine::Workspace own;
+        engine::WorkArea& kontno = own.use(path, "", true, false);
+        auto putKey = [&] {
+            kontno.fieldPut(kontno.fieldPos("UNTUK"), Value::integer(5));
+            kontno.fieldPut(kontno.fieldPos("DIVISI_ID"), Value::integer(0));
+            kontno.fieldPut(kontno.fieldPos("TAHUN"), Value::integer(2031));
+            kontno.commit();
+        };
+        if (!kontno.append(false)) return 1;  // a creator that has not written its key yet
+        const uint32_t lower = kontno.recno();
+        if (!kontno.append(false)) return 1;  // a quicker one
+        const uint32_t higher = kontno.recno();
+        putKey();
+        channel.send('h');
+        if (channel.receive() != 'g') return 2;
+        kontno.goTo(lower);
+        putKey();
+        kontno.goTo(higher);  // the quicker one gives way
+        kontno.deleteRecord();
+        kontno.commit();
+        kontno.unlockAll();
+        channel.send('d');
+        channel.receive();
+        return 0;
+    });
+    ASSERT_EQ(creators.channel().receive(), 'h');
+    openCycleTables();
+    const uint32_t lower = workspace().find("S_KONTNO")->recCount() - 1;
+    window_.onPump = [&](int pump) {
+        if (pump != 1) return;
+        creators.channel().send('g');
+        EXPECT_EQ(creators.channel().receive(), 'd');
+    };
+    NumberingResult got = KONTNO_GET(5, 0, date, true);
+    window_.onPump = nullptr;
+    ASSERT_TRUE(got.ok()) << got.failure;
+    engine::WorkArea& kontno = *workspace().find("S_KONTNO");
+    EXPECT_EQ(kontno.recno(), lower);
+    EXPECT_FALSE(kontno.deleted());
+    EXPECT_EQ(kontno.lockList(), std::vector<uint32_t>{lower});
+    creators.channel().send('x');
+    EXPECT_EQ(creators.wait(), 0);
+}
+
 TEST_F(DocumentNumbers, MissingCounterRecordIsCreatedForKindDivisionAndYear) {
     struct Case {
         bool perDivision;
@@ -308,9 +358,17 @@ TEST_F(RecordIds, CounterHeldByAnotherUserIsNeitherReadNorWritten) {
         std::vector<std::string> named;
         const char* counterField;
     } cases[] = {
-        {"S_KONTNO.KVX", 0, 50, [] { return KONTNO_GET(5, 0, kMarch15, true); },
-         {"S_KONTNO", "kind 5", "2024"}, "LAST_00"},
-        {"S_TABLID.KVX", 28, 100, [this] { return assignToNewHeader(); }, {"S_TABLID", "28"},
+        {"S_KONTNO.KVX",
+         0,
+         50,
+         [] { return KONTNO_GET(5, 0, kMarch15, true); },
+         {"S_KONTNO", "kind 5", "2024"},
+         "LAST_00"},
+        {"S_TABLID.KVX",
+         28,
+         100,
+         [this] { return assignToNewHeader(); },
+         {"S_TABLID", "28"},
          "LAST_ID"},
     };
     for (const Case& c : cases) {
