@@ -84,6 +84,19 @@ class CycleTables {
     http::WindowLink& window_;
 };
 
+// The engine's notices (an interrupted write of an earlier run mended at the open, a commit that
+// failed while closing) become information lines of the cycle while it runs.
+class EngineNotices {
+  public:
+    explicit EngineNotices(http::WindowLink& window) {
+        workspace().setNoticeSink(
+            [&window](const std::string& text) { window.ADDINFO(kInfo, text, false); });
+    }
+    ~EngineNotices() { workspace().setNoticeSink(nullptr); }
+    EngineNotices(const EngineNotices&) = delete;
+    EngineNotices& operator=(const EngineNotices&) = delete;
+};
+
 bool startsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -133,6 +146,7 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
         return;
     }
 
+    EngineNotices notices(window);
     CycleTables tables(window);
     if (!tables.open(context.CLOKASISTDB)) {
         window.ADDINFO(kError, "Could not open file S_KONTNO.KVX or S_SALORD.KVX or S_SALOEX.KVX !",
