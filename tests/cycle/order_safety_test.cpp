@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -231,6 +233,50 @@ TEST_F(OrderSafetyTest, EveryWrittenFileFlushedOnceBeforeTheAcknowledgement) {
                                              {"S_SALORD.KVX", 1}, {"S_SALORD.CDX", 1},
                                              {"S_SALOEX.KVX", 1}, {"S_SALOEX.CDX", 1}};
     for (const auto& [file, count] : once) EXPECT_EQ(syncs[file], count) << file;
+}
+
+TEST_F(OrderSafetyTest, IndexThatNoLongerMatchesItsTableTakesTheOrderBackAndStopsTheCycle) {
+    // While order 50002 is written, header 2's date is changed behind the index's back (its NO
+    // key still says 2026): rewriting the header must take out a key the tag does not have.
+    const std::string path = stdb() + "S_SALORD.KVX";
+    bool changed = false;
+    platform::setFileChangeObserver([&](const platform::FileChange& change) {
+        if (changed || change.path.find("S_SALOEX.KVX") == std::string::npos) return;
+        changed = true;
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(f)), {});
+        const size_t headerLength = uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8;
+        const size_t recordLength = uint8_t(bytes[10]) | uint8_t(bytes[11]) << 8;
+        const size_t second = headerLength + recordLength;
+        // TGL_INPUT comes first, then TANGGAL.
+        const size_t at = bytes.find("20260315", bytes.find("20260315", second) + 8);
+        ASSERT_LT(at, second + recordLength);
+        f.seekp(static_cast<std::streamoff>(at));
+        f.write("20250315", 8);
+    });
+    server->queueOrders({orderFromJson(orderJson(50002, 2)), orderFromJson(orderJson(60001, 1)),
+                         orderFromJson(orderJson(60002, 1))});
+    openWindow();
+    clickStart(folder);
+    platform::clearFileChangeObserver();
+    ASSERT_TRUE(changed);
+    const std::vector<std::string> errors = errorLines();
+    ASSERT_GE(errors.size(), 2u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("SO ID 50002 not imported: ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[1].find("table S_SALORD, tag NO: index does not match"), std::string::npos)
+        << errors[1];
+    EXPECT_NE(errors[1].find("no more orders are written this cycle"), std::string::npos);
+    EXPECT_EQ(acknowledgements(), 0u);
+    // The old order as it was; the lines appended for the new one taken out again; nothing of
+    // the orders after it written.
+    const std::vector<Record> all = headers();
+    EXPECT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].text("DBF_VLD"), "MTST");
+    EXPECT_EQ(all[1].text("PO"), "");
+    for (const Record& l : lineRecords()) {
+        if (l.deleted) continue;
+        EXPECT_EQ(l.text("DBF_VLD"), "MTST") << "line " << l.recno;
+    }
 }
 
 TEST_F(OrderSafetyTest, LeftoversTakenOutAndUnfinishedOrderCompletedInPlace) {
