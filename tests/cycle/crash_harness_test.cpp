@@ -140,6 +140,23 @@ Orders packageOrders(const std::string& stdb, std::vector<std::string>& faults) 
     return orders;
 }
 
+// What the package sees right after a crash: each order as it was before the cycle or as the
+// cycle leaves it, or (only an order the cycle writes) not at all while its header is unmarked;
+// never a mix. Records without the mark and lines of an unmarked header are ignored by the
+// package, so they may be there now; numbers and ids must still be distinct.
+void expectOldOrNew(const Orders& seen, const Orders& before, const Orders& after) {
+    for (const auto& [key, records] : seen) {
+        auto old = before.find(key);
+        auto now = after.find(key);
+        EXPECT_TRUE((old != before.end() && old->second == records) ||
+                    (now != after.end() && now->second == records))
+            << key << " is neither the order as it was nor as it is written";
+    }
+    for (const auto& [key, records] : before)
+        if (!seen.count(key) && after.at(key) == records)
+            ADD_FAILURE() << key << ", which the cycle does not write, is not seen";
+}
+
 // "<kind> <file> <offset> <length>" of a line of the write log.
 std::string writeShown(const std::string& logLine) {
     std::vector<std::string> parts;
@@ -215,6 +232,7 @@ TEST_F(CrashHarness, EveryWriteOfACycle) {
     const Orders reference = packageOrders(clean, faults);
     ASSERT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
     ASSERT_EQ(reference.size(), 6u);  // 3 web orders in the database, 1 hand-entered, 2 new
+    const Orders before = packageOrders(template_ + "/ST_DB/", faults);
 
     std::ostringstream table;
     table << "crash point | write (file offset length) | kvxcheck right after\n";
@@ -224,6 +242,10 @@ TEST_F(CrashHarness, EveryWriteOfACycle) {
         const std::string stdb = freshCopy("crash");
         const ProgramRun crashed = cycle(stdb, {"ZV_CRASH_AT_WRITE=" + std::to_string(n)});
         ASSERT_EQ(crashed.status, platform::kCrashExitCode) << crashed.out;
+        std::vector<std::string> meanwhile;
+        expectOldOrNew(packageOrders(stdb, meanwhile), before, reference);
+        for (const std::string& fault : meanwhile)
+            if (fault.find("twice") != std::string::npos) ADD_FAILURE() << fault;
         const ProgramRun check = runProgram({ZV_KVXCHECK, stdb});
         const std::string verdict = checkVerdict(check);
         if (verdict.rfind("tree", 0) == 0) ++brokenTrees;
