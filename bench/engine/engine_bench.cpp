@@ -9,12 +9,14 @@
 //
 // Phases (N = 50,000 by default): N appends (append, five field writes, unlock = commit), N
 // random exact seeks on ID, N key changes (go to a random record, lock it, write ID, KODE and
-// TGL, unlock), then one full skip through each tag. With --scale: the cost per append and per
+// TGL, unlock), then one full skip through each tag, then the durability costs: key changes
+// with the write journal unflushed and flushed per line, and WorkArea::flush. With --scale: the cost per append and per
 // seek on a table of 1,000,000 records against one of 10,000 (built once under DIR, default
 // /work/main/bench-data, and copied before the appends so the base stays at its size).
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "import/engine/workspace.h"
+#include "platform/fault_injection.h"
 #include "runtime/settings.h"
 
 namespace {
@@ -145,6 +148,71 @@ void mainPhases(const std::string& dir, long n) {
     }
 }
 
+// Key changes on the table the main phases left, with the write journal as it is by default
+// (written before each change, no flush), then with a flush of each journal line; and the cost
+// of WorkArea::flush after a cycle-sized batch of changes, and after none.
+void durabilityPhases(const std::string& dir, long n) {
+    // Each flushed journal line waits for the disk: fewer of those keep the run short.
+    const long unsynced = std::min(n, 2000L), synced = std::min(n, 200L);
+    std::printf("Durability (key changes; journal in %s):\n", dir.c_str());
+    std::mt19937 rng(7);
+    uint64_t journalWrites = 0, journalBytes = 0, indexWrites = 0;
+    zv::platform::setFileChangeObserver([&](const zv::platform::FileChange& c) {
+        if (c.kind != zv::platform::FileChangeKind::Write) return;
+        if (fs::path(c.path).extension() == ".jnl")
+            ++journalWrites, journalBytes += c.length;
+        else if (fs::path(c.path).extension() == ".CDX")
+            ++indexWrites;
+    });
+    for (bool sync : {false, true}) {
+        EngineOptions options;
+        options.journalFolder = dir;
+        options.journalSync = sync;
+        Workspace ws(options);
+        WorkArea& a = ws.use(dir + "/BENCH.KVX", "", true, false);
+        journalWrites = journalBytes = indexWrites = 0;
+        const long changes = sync ? synced : unsynced;
+        auto t = Clock::now();
+        g_cpuMark = cpuSeconds();
+        for (long i = 0; i < changes; ++i) {
+            uint32_t r = 1 + rng() % uint32_t(n);
+            a.goTo(r);
+            a.rlock(r);
+            a.fieldPut(1, Value::integer(3 * n + (sync ? unsynced : 0) + i));
+            a.unlock(r);
+        }
+        report(sync ? "key change (ID), journal flushed per line" : "key change (ID), journal",
+               changes, seconds(t));
+        std::printf("    per change: %.1f journal writes (%.0f bytes), %.1f index writes\n",
+                    double(journalWrites) / changes, double(journalBytes) / changes,
+                    double(indexWrites) / changes);
+    }
+    zv::platform::clearFileChangeObserver();
+
+    Workspace ws;
+    WorkArea& a = ws.use(dir + "/BENCH.KVX", "", true, false);
+    const int batches = 20, perBatch = 25;
+    double flushSecs = 0;
+    for (int b = 0; b < batches; ++b) {
+        for (int i = 0; i < perBatch; ++i) {
+            uint32_t r = 1 + rng() % uint32_t(n);
+            a.goTo(r);
+            a.rlock(r);
+            a.fieldPut(3, Value::text("FLUSH " + std::to_string(b * perBatch + i)));
+            a.unlock(r);
+        }
+        auto t = Clock::now();
+        a.flush();
+        flushSecs += seconds(t);
+    }
+    g_cpuMark = cpuSeconds();
+    report("flush (table + index) after 25 changes", batches, flushSecs);
+    auto t = Clock::now();
+    g_cpuMark = cpuSeconds();
+    for (int i = 0; i < 10000; ++i) a.flush();
+    report("flush with nothing written since", 10000, seconds(t));
+}
+
 // Reads a file through once, so that measurements meet it in the page cache as a working
 // table would be, not fresh from a copy.
 void warm(const fs::path& path) {
@@ -240,6 +308,7 @@ int main(int argc, char** argv) {
     fs::create_directories(data);
     try {
         mainPhases(data, n);
+        durabilityPhases(data, n);
         if (scale) {
             std::printf("Scaling (same layout; 10,000 seeks then 10,000 appends on a copy):\n");
             auto small =
