@@ -101,6 +101,14 @@ double appendRecords(WorkArea& a, long n, int64_t firstId, std::mt19937& rng) {
     return seconds(t);
 }
 
+// Goes to a random record of the first `n` and locks it; returns its number.
+uint32_t lockRandom(WorkArea& a, long n, std::mt19937& rng) {
+    uint32_t r = 1 + rng() % uint32_t(n);
+    a.goTo(r);
+    a.rlock(r);
+    return r;
+}
+
 double seekRecords(WorkArea& a, long n, int64_t maxId, std::mt19937& rng) {
     a.setOrder("ID");
     auto t = Clock::now();
@@ -128,9 +136,7 @@ void mainPhases(const std::string& dir, long n) {
     auto t = Clock::now();
     g_cpuMark = cpuSeconds();
     for (long i = 0; i < n; ++i) {
-        uint32_t r = 1 + rng() % uint32_t(n);
-        a.goTo(r);
-        a.rlock(r);
+        uint32_t r = lockRandom(a, n, rng);
         a.fieldPut(1, Value::integer(n + 1 + i));
         a.fieldPut(2, Value::text("C" + std::to_string(rng() % 5000)));
         a.fieldPut(4, Value::date(zv::rt::Date::fromYmd(2021, 1, 1).addDays(rng() % 2500)));
@@ -175,9 +181,7 @@ void durabilityPhases(const std::string& dir, long n) {
         auto t = Clock::now();
         g_cpuMark = cpuSeconds();
         for (long i = 0; i < changes; ++i) {
-            uint32_t r = 1 + rng() % uint32_t(n);
-            a.goTo(r);
-            a.rlock(r);
+            uint32_t r = lockRandom(a, n, rng);
             a.fieldPut(1, Value::integer(3 * n + (sync ? unsynced : 0) + i));
             a.unlock(r);
         }
@@ -195,9 +199,7 @@ void durabilityPhases(const std::string& dir, long n) {
     double flushSecs = 0;
     for (int b = 0; b < batches; ++b) {
         for (int i = 0; i < perBatch; ++i) {
-            uint32_t r = 1 + rng() % uint32_t(n);
-            a.goTo(r);
-            a.rlock(r);
+            uint32_t r = lockRandom(a, n, rng);
             a.fieldPut(3, Value::text("FLUSH " + std::to_string(b * perBatch + i)));
             a.unlock(r);
         }
