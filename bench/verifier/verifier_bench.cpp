@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     zv::demo::OrderServer server({});
     const std::string stdb = database(root, orders, "http://" + server.location());
 
-    std::printf("\none pass, slices of %lld us\n", static_cast<long long>(zv::import::kSliceBudget.count()));
+    std::printf("\none pass, slices of %lld us\n",
+                static_cast<long long>(zv::import::kSliceBudget.count()));
     std::printf("%-14s %9s %7s %10s %14s %14s %10s\n", "table", "records", "slices", "busy ms",
                 "checks/s", "records/s", "max slice");
     double longest = 0;
@@ -100,10 +101,12 @@ int main(int argc, char** argv) {
         zv::engine::TableCheck check(stdb + name);
         int slices = 0;
         double maxSlice = 0;
+        std::vector<double> times;
         for (;;) {
             const auto start = Clock::now();
             const auto state = check.step(zv::import::kSliceBudget);
-            maxSlice = std::max(maxSlice, msSince(start));
+            times.push_back(msSince(start));
+            maxSlice = std::max(maxSlice, times.back());
             ++slices;
             if (state != zv::engine::TableCheck::State::Running) break;
         }
@@ -113,11 +116,13 @@ int main(int argc, char** argv) {
             records = ws.use(stdb + name, "", true, true).recCount();
         }
         const double busy = check.busyTime().count() / 1000.0;
-        std::printf("%-14s %9u %7d %10.1f %14.0f %14.0f %8.2fms%s\n", name.c_str(), records,
-                    slices, busy, check.recordsChecked() / (busy / 1000.0),
-                    records / (busy / 1000.0), maxSlice,
-                    check.reports().empty() ? " (no index)" : "");
+        std::printf("%-14s %9u %7d %10.1f %14.0f %14.0f %8.2fms%s\n", name.c_str(), records, slices,
+                    busy, check.recordsChecked() / (busy / 1000.0), records / (busy / 1000.0),
+                    maxSlice, check.reports().empty() ? " (no index)" : "");
         longest = std::max(longest, maxSlice);
+        std::sort(times.begin(), times.end());
+        std::printf("%14s slice median %.2f ms, 90th percentile %.2f ms\n", "",
+                    times[times.size() / 2], times[times.size() * 9 / 10]);
     }
 
     zv::http::GLOBALVARIABLE context;
@@ -155,8 +160,9 @@ int main(int argc, char** argv) {
     zv::http::GLOBALVARIABLE::setInstance(nullptr);
     std::printf("\n%d cycles of 5 orders x 5 lines\n", cycles);
     std::printf("  alone:           median %.2f ms\n", median(alone));
-    std::printf("  during a pass:   median %.2f ms (waited for a slice: median %.2f, max %.2f ms)\n",
-                median(during), median(waits), *std::max_element(waits.begin(), waits.end()));
+    std::printf(
+        "  during a pass:   median %.2f ms (waited for a slice: median %.2f, max %.2f ms)\n",
+        median(during), median(waits), *std::max_element(waits.begin(), waits.end()));
     std::printf("  slowed by:       %.2f ms (median); longest slice of the pass %.2f ms\n",
                 median(during) - median(alone), longest);
     if (window.errors > 0) return 1;

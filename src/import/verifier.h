@@ -31,7 +31,7 @@ namespace zv::import {
 
 // Period of the main window's verifier timer, and the work one slice may do.
 inline constexpr uint32_t kVerifierSliceMs = 100;
-inline constexpr std::chrono::microseconds kSliceBudget{3000};
+inline constexpr std::chrono::microseconds kSliceBudget{2000};
 
 class Verifier {
   public:

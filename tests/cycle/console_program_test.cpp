@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "import/engine/table.h"
+#include "import/engine/workspace.h"
 #include "importer_fixture.h"
 
 extern char** environ;
@@ -116,6 +118,33 @@ TEST_F(ConsoleProgramTest, OnceExitsOneWhenTheCycleReportsAnError) {
     Program run(exe, {"--console", "--once"}, folder);
     EXPECT_EQ(run.wait(), 1);
     EXPECT_NE(run.out().find("  ERROR: "), std::string::npos) << run.out();
+}
+
+// A script's single run is protected as the schedule is: the verifier's whole pass runs before
+// the cycle, so a table whose index lost a record's key is neither written nor acknowledged.
+TEST_F(ConsoleProgramTest, OnceChecksTheTablesFirstAndWritesNothingIntoADamagedOne) {
+    const std::string salord = stdb() + "S_SALORD.KVX";
+    uint64_t at = 0;
+    {
+        engine::Workspace ws;
+        const engine::DbfHeader& h = ws.use(salord, "", true, true).table().header();
+        at = h.recordOffset(2) + h.field("KVSO_ID")->offset;
+    }
+    std::FILE* f = std::fopen(salord.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, static_cast<long>(at), SEEK_SET);
+    std::fputs("     59999", f);  // header 2's server id changed behind its index
+    std::fclose(f);
+    const auto size = fs::file_size(salord);
+    server->queueOrders({orderFromJson(orderJson(60001, 1))});
+    Program run(exe, {"--console", "--once"}, folder);
+    EXPECT_EQ(run.wait(), 1) << run.out() << run.err();
+    EXPECT_NE(run.out().find("ERROR: S_SALORD.KVX, tag KVSO_ID is damaged: record 2: its key is "
+                             "not in the tag. Reindex S_SALORD in the accounting package"),
+              std::string::npos)
+        << run.out();
+    EXPECT_EQ(server->requestCount("/kvphp/updatesalord.php"), 0u);
+    EXPECT_EQ(fs::file_size(salord), size);
 }
 
 TEST_F(ConsoleProgramTest, TerminationSignalStopsAndEndsWithZero) {

@@ -487,6 +487,16 @@ CdxCheckResult CdxIndex::check(int tag) {
     return checkTree(*pager_, t, tags_[tag].unique);
 }
 
+std::unique_ptr<TreeCheck> CdxIndex::beginCheck(int tag) {
+    tree(tag, "CDXCHECK");
+    return std::make_unique<TreeCheck>(tags_[tag].unique);
+}
+
+bool CdxIndex::advanceCheck(int tag, TreeCheck& check, uint32_t pages) {
+    OpScope op(*this, "CDXCHECK");
+    return check.advance(*pager_, tree(tag, "CDXCHECK"), pages);
+}
+
 CdxCheckResult CdxIndex::checkDirectory() {
     OpScope op(*this, "CDXCHECK");
     return checkTree(*pager_, *directory_, /*unique=*/true);

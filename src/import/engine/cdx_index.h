@@ -34,6 +34,7 @@ namespace cdx {
 class Pager;
 class PageJournal;
 class Tree;
+class TreeCheck;
 }  // namespace cdx
 
 struct TagInfo {
@@ -146,6 +147,11 @@ class CdxIndex {
     // Structural check: order, sibling links on every level, parent keys, leaf depth, count.
     // Corrupt pages are reported as problems, not raised.
     CdxCheckResult check(int tag);
+    // The same check in parts, for a caller that releases the index lock between them: each
+    // advanceCheck visits up to `pages` pages and is true once the check is complete (its
+    // result() is check()'s). The tag must not change between parts.
+    std::unique_ptr<cdx::TreeCheck> beginCheck(int tag);
+    bool advanceCheck(int tag, cdx::TreeCheck& check, uint32_t pages);
     // The same check of the tag directory (keys are tag names, "records" header offsets).
     CdxCheckResult checkDirectory();
     // Whether the stored keys are non-decreasing in byte order (ties by ascending record

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "import/engine/cdx_check.h"
 #include "import/engine/record_view.h"
 #include "import/engine/table.h"
 #include "import/engine/workspace.h"
@@ -15,8 +16,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-// Records looked up between two looks at the clock.
+// Records looked up, and index pages walked, between two looks at the clock.
 constexpr uint32_t kRecordChunk = 64;
+constexpr uint32_t kPageChunk = 16;
 // A tag restarted this often in one pass (its index keeps changing) is left for the next pass.
 constexpr int kMaxRestarts = 20;
 // Steps in a row that could not open the table before the check gives up for now.
@@ -53,6 +55,8 @@ std::string TagReport::line() const {
 
 TableCheck::TableCheck(std::string tablePath)
     : path_(std::move(tablePath)), name_(fs::path(path_).filename().string()) {}
+TableCheck::~TableCheck() = default;
+TableCheck::TableCheck(TableCheck&&) noexcept = default;
 
 TableCheck::State TableCheck::step(std::chrono::microseconds budget) {
     if (state_ != State::Running) return state_;
@@ -88,6 +92,7 @@ TableCheck::State TableCheck::run(Clock::time_point deadline, bool whole) {
         reports_.clear();
         tag_ = 0;
         phase_ = Phase::Structure;
+        tree_.reset();
     }
     IndexLock guard = index->lock(IndexLock::Mode::Read, "KVXCHECK");
     const uint32_t counter = index->cdx().changeCounter();
@@ -115,6 +120,7 @@ TableCheck::State TableCheck::run(Clock::time_point deadline, bool whole) {
         current_ = {};
         ++tag_;
         phase_ = Phase::Structure;
+        tree_.reset();
         suspects_.clear();
         pending.clear();
         restarts_ = 0;
@@ -123,18 +129,31 @@ TableCheck::State TableCheck::run(Clock::time_point deadline, bool whole) {
     for (bool first = true; whole || first || Clock::now() < deadline; first = false) {
         if (tag_ >= tagCount_) return state_ = State::Done;
         try {
+            const bool started = phase_ == Phase::Records || tree_;
+            if (started && counter != counter_) {  // another program changed the index meanwhile
+                if (++restarts_ > kMaxRestarts) return state_ = State::Unsettled;
+                phase_ = Phase::Structure;
+                tree_.reset();
+                continue;
+            }
             if (phase_ == Phase::Structure) {
-                current_ = {};
-                current_.table = name_;
-                current_.tag = index->tag(tag_).name;
-                CdxCheckResult structure = index->cdx().check(tag_);
+                if (!tree_) {
+                    current_ = {};
+                    current_.table = name_;
+                    current_.tag = index->tag(tag_).name;
+                    tree_ = index->cdx().beginCheck(tag_);
+                    counter_ = counter;
+                }
+                if (!index->cdx().advanceCheck(tag_, *tree_, whole ? 0xFFFFFFFFu : kPageChunk))
+                    continue;
+                CdxCheckResult structure = tree_->result();
+                tree_.reset();
                 current_.keys = structure.keyCount;
                 current_.depth = structure.depth;
                 current_.structureOk = structure.problems.empty();
                 current_.problems = std::move(structure.problems);
                 if (!table.damage().empty())
                     current_.problems.push_back("table header: " + table.damage());
-                counter_ = counter;
                 nextRecno_ = 1;
                 suspects_.clear();
                 if (!index->tagProblem(tag_).empty()) {
@@ -143,11 +162,6 @@ TableCheck::State TableCheck::run(Clock::time_point deadline, bool whole) {
                     continue;
                 }
                 phase_ = Phase::Records;
-                continue;
-            }
-            if (counter != counter_) {  // another program changed the index between steps
-                if (++restarts_ > kMaxRestarts) return state_ = State::Unsettled;
-                phase_ = Phase::Structure;
                 continue;
             }
             bool inTag = false;

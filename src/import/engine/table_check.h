@@ -16,10 +16,15 @@
 // its writer may be between the record and its keys.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zv::engine {
+
+namespace cdx {
+class TreeCheck;
+}
 
 struct TagReport {
     std::string table;  // file name, e.g. "S_SALORD.KVX"
@@ -54,6 +59,8 @@ class TableCheck {
     };
 
     explicit TableCheck(std::string tablePath);
+    ~TableCheck();
+    TableCheck(TableCheck&&) noexcept;
 
     // Works for about `budget` (at least one unit of work) and returns the state after it.
     State step(std::chrono::microseconds budget);
@@ -80,7 +87,8 @@ class TableCheck {
     int tagCount_ = -1;
     Phase phase_ = Phase::Structure;
     TagReport current_;
-    uint32_t counter_ = 0;  // index change counter when the current tag was started
+    std::unique_ptr<cdx::TreeCheck> tree_;  // the current tag's tree walk, while it lasts
+    uint32_t counter_ = 0;                  // index change counter when the current tag was started
     uint32_t nextRecno_ = 1;
     std::vector<uint32_t> suspects_;  // records whose key was missing in the previous step
     int restarts_ = 0;
