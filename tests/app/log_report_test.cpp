@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,8 +224,10 @@ TEST(ErrorHandlerDeathTest, ReportsReleasesTheLockAndEndsTheProcess) {
     auto run = [&] {
         InstanceLock lock(dir.folder());
         installErrorHandler(dir.folder(), &lock);
-        static char stack[1 << 18];
-        const pid_t pid = ::clone(failInHandler, stack + sizeof stack, CLONE_FILES | SIGCHLD, nullptr);
+        // Like fork (a copy of memory, the child goes on on its copy of the stack), but with the
+        // file table shared.
+        const long pid = ::syscall(SYS_clone, CLONE_FILES | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+        if (pid == 0) ::_exit(failInHandler(nullptr));
         int status = 0;
         if (pid < 0 || ::waitpid(pid, &status, 0) != pid) ::_exit(4);
         const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == kErrorExitCode;
