@@ -7,6 +7,21 @@
 // leaves are at one depth; only the root may be empty (an empty root is a leaf). The root page
 // never moves: a root split moves the root's entries into new children and rewrites the root
 // page in place, so a single page write publishes the new level.
+//
+// Crash points. Every change writes its pages in an order (see place() and removeFrom()) that
+// keeps each entry that was in the tree found by a descent and met once by a forward walk after
+// a crash between any two writes. Inside one multi-page change the tree can still be one the
+// checker rejects and a reader sees slightly wrong until recovery puts the pages back:
+//  - a last key that grew: the parent's bound is written before the leaf, so the bound is
+//    larger than the leaf's last key (seeks and walks unaffected);
+//  - a split, after the parent but before the old page shrinks: the moved entries stand in the
+//    old page and in the new one, which is not yet on the sibling chain (seeks and forward walks
+//    correct; a backward step out of the new page meets the moved entries again);
+//  - a split, after the old page shrinks but before the right neighbour's back link: a backward
+//    walk from that neighbour passes over the new page's entries;
+//  - an emptied page, after its parent entry is gone but before its neighbours are relinked: an
+//    empty leaf stays on the chain (walks pass it).
+// A single-page change (the common case) leaves no such state.
 #include <cstdint>
 #include <functional>
 #include <string>
