@@ -1,10 +1,8 @@
 #include "import/engine/journal.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "import/engine/engine_error.h"
@@ -62,7 +60,15 @@ std::string keyToken(const TagKey& k) {
     return k.in ? hex(k.key) : "-";
 }
 
-std::atomic<unsigned> g_sequence{0};
+// A fresh name for each journal made: 64 random bits tell it from every other, also from those
+// of a forked process, which would share any counter or token kept in memory. Liveness is the
+// flock's business, not the name's.
+std::string freshToken() {
+    std::random_device rd;
+    char out[17];
+    std::snprintf(out, sizeof out, "%08x%08x", rd(), rd());
+    return out;
+}
 
 }  // namespace
 
@@ -78,9 +84,7 @@ Journal::~Journal() {
 }
 
 void Journal::create(const char* operation) {
-    path_ = (fs::path(folder_) / ("zv-" + tableTag(tablePath_) + "-" +
-                                  std::to_string(::getpid()) + "-" +
-                                  std::to_string(++g_sequence) + ".jnl"))
+    path_ = (fs::path(folder_) / ("zv-" + tableTag(tablePath_) + "-" + freshToken() + ".jnl"))
                 .string();
     file_ = platform::File::create(path_, platform::Share::Exclusive);
     if (!file_)

@@ -4,7 +4,7 @@
 // what the crash left half done. Internal to the engine.
 //
 // Where. One file per writing Table in the journal folder (beside the program, never beside the
-// tables): "zv-<hash of the table's path>-<pid>-<n>.jnl". Its writer holds an exclusive flock on
+// tables): "zv-<hash of the table's path>-<random>.jnl". Its writer holds an exclusive flock on
 // it for as long as it lives, so a journal that can be opened exclusively has lost its writer.
 //
 // Format: text lines, keys and page bytes in hexadecimal. Only complete lines count (a line cut
