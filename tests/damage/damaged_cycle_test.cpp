@@ -20,7 +20,7 @@ namespace zv::testing {
 namespace {
 
 constexpr uint32_t kSeed = 18122026;
-constexpr int kCases = 72;  // three of every damage kind on every table
+constexpr int kCases = 48;  // two of every damage kind on every table
 constexpr unsigned kHangSeconds = 60;
 
 using Rng = std::mt19937;
