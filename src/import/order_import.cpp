@@ -6,6 +6,7 @@
 #include "import/accounting_tables.h"
 #include "import/field_fit.h"
 #include "import/functions.h"
+#include "import/lock_retry.h"
 #include "import/numbering.h"
 #include "import/numbering_detail.h"
 #include "runtime/call_level.h"
@@ -50,13 +51,12 @@ bool holds(engine::WorkArea& area, uint32_t recno) {
     return area.isLocked(recno) || area.isFileLocked();
 }
 
-// Appends a record to the current table, giving up after kAppendAttempts.
+// Appends a record to the current table, giving up once the append patience is spent.
 bool appendBounded() {
-    for (int attempt = 1; attempt <= kAppendAttempts; ++attempt) {
-        if (VOAppend(/*releaseLocks=*/false)) return true;
-        if (attempt < kAppendAttempts) VOWait(lockRetryWait() / 10);
-    }
-    return false;
+    LockRetryPacer pacer(kAppendRetries);
+    while (!VOAppend(/*releaseLocks=*/false))
+        if (!pacer.wait()) return VOAppend(/*releaseLocks=*/false);
+    return true;
 }
 
 struct OldLine {

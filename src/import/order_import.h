@@ -49,9 +49,9 @@ struct OrderOutcome {
 
 OrderOutcome importOrder(const SalesOrder& order, uint16_t noWidth);
 
-// Attempts at a new record before an order is given up (a busy append lock); the wait between
-// attempts is a tenth of the lock-retry wait.
-inline constexpr int kAppendAttempts = 100;
+// Patience for a new record before an order is given up (a busy append lock), in lock-retry
+// waits: about 5 s. The waits start short and grow (lock_retry.h).
+inline constexpr int kAppendRetries = 10;
 // Lock retries on a header or line of a re-delivered order.
 inline constexpr int kRecordLockRetries = 50;
 
