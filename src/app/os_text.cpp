@@ -36,9 +36,16 @@ std::string windowsVersionText(const std::optional<WindowsVersion>& version) {
 }
 
 std::string operatingSystemText() {
+#ifdef _WIN32
+    std::optional<WindowsVersion> version;
+    if (auto v = platform::osVersion())
+        version = WindowsVersion{v->platformId, v->major, v->minor, v->build};
+    return windowsVersionText(version);
+#else
     auto k = platform::kernelInfo();
     if (!k) return "Error using uname() ...";
     return k->system + ", Release: " + k->release + ", Machine: " + k->machine;
+#endif
 }
 
 }  // namespace zv::app

@@ -51,6 +51,8 @@ struct flock rangeLock(short type, uint64_t offset, uint64_t length) {
 
 int lastOpenError() { return t_openError; }
 
+bool sharingRefused(int openError) { return openError == EWOULDBLOCK; }
+
 std::unique_ptr<File> File::open(const std::string& path, Access access, Share share) {
     int flags = O_CLOEXEC;
     flags |= access == Access::ReadOnly ? O_RDONLY : access == Access::WriteOnly ? O_WRONLY : O_RDWR;

@@ -61,14 +61,23 @@ public:
     bool rangeLockedByOther(uint64_t offset, uint64_t length);
 
 private:
+#ifdef _WIN32
+    File(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    void* handle_ = nullptr;  // the Win32 HANDLE; lastError() holds GetLastError codes there
+#else
     File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     int fd_ = -1;
+#endif
     std::string path_;
     int lastError_ = 0;
     bool unsynced_ = false;
 };
 
-// Last errno of a failed static open/create on this thread.
+// Last errno (GetLastError on Windows) of a failed static open/create on this thread.
 int lastOpenError();
+
+// Whether an open's error code means the sharing mode was refused by another opener
+// (EWOULDBLOCK here; a sharing or lock violation on Windows).
+bool sharingRefused(int openError);
 
 }  // namespace zv::platform

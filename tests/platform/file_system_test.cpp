@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -16,8 +15,9 @@ namespace fs = std::filesystem;
 class FileSystemTest : public ::testing::Test {
   protected:
     FileSystemTest() {
-        std::string tmpl = (fs::temp_directory_path() / "zvplat-XXXXXX").string();
-        root = ::mkdtemp(tmpl.data());
+        std::random_device random;
+        do root = fs::temp_directory_path() / ("zvplat-" + std::to_string(random()));
+        while (!fs::create_directory(root));
         fs::create_directory(root / "ST_DB");
         std::ofstream(root / "VODOVir.fil") << "x";
         std::ofstream(root / "empty.log").close();
@@ -60,7 +60,12 @@ TEST_F(FileSystemTest, FolderTestLeavesTheCurrentDirectoryAlone) {
         {r + "/VODOVir.fil", false},
         {r + "/NOPE", false},
         {"", false},
+#ifdef _WIN32
+        {"C:\\", true},
+        {"C:/", true},
+#else
         {"/", true},
+#endif
     };
     for (const Case& c : cases) {
         EXPECT_EQ(folderExists(c.path), c.exists) << "[" << c.path << "]";
@@ -70,8 +75,13 @@ TEST_F(FileSystemTest, FolderTestLeavesTheCurrentDirectoryAlone) {
 
 TEST(ProgramFolder, IsTheFolderOfThisExecutable) {
     const std::string folder = programFolder();
+#ifdef _WIN32
+    ASSERT_TRUE(folder.ends_with("\\"));
+    EXPECT_TRUE(fs::exists(folder + "platform_tests.exe"));
+#else
     ASSERT_TRUE(folder.ends_with("/"));
     EXPECT_TRUE(fs::exists(folder + "platform_tests"));
+#endif
 }
 
 TEST_F(FileSystemTest, ExclusiveShareRefusesEveryOtherOpenerDenyNoneOnlyExclusive) {

@@ -38,9 +38,9 @@ std::unique_ptr<Table> Table::open(const std::string& path, std::string alias, b
         shared ? platform::Share::DenyNone : platform::Share::Exclusive);
     if (!t->file_) {
         int err = platform::lastOpenError();
-        raiseDb(err == EWOULDBLOCK ? rt::GenCode::Shared : rt::GenCode::Open, op,
-                err == EWOULDBLOCK ? "file is in use by another" : "cannot open the table", path,
-                err);
+        const bool inUse = platform::sharingRefused(err);
+        raiseDb(inUse ? rt::GenCode::Shared : rt::GenCode::Open, op,
+                inUse ? "file is in use by another" : "cannot open the table", path, err);
     }
     std::string error;
     std::vector<uint8_t> bytes(kDbfHeaderPrefix);
