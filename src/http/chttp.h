@@ -1,6 +1,6 @@
 #pragma once
 // CHTTP: an HTTP session that posts a body to a document on a web server and returns the reply
-// as text. The transport is libcurl; nothing of it shows here.
+// as text. The transport (libcurl, or WinINet on Windows) does not show here.
 //
 // State kept between posts, mirroring a classic internet session:
 //   session     opened on the first post (OPEN), kept until the object goes away
@@ -19,6 +19,8 @@
 #include "http/http_timeouts.h"
 
 namespace zv::http {
+
+struct RequestTarget;
 
 class CHTTP {
   public:
@@ -59,7 +61,15 @@ class CHTTP {
     struct Connection;
     struct Request;
 
-    std::string openRequest(const std::string& url, std::string_view body);
+    static constexpr std::string_view kRequestError =
+        "HTTP: Request error (Possible script php error or missing php document)";
+    static std::string failureText(std::string_view what, std::string_view objectPath,
+                                   const std::string& detail);
+    // The transport's steps (one file per transport). connectTo keeps the connection when it
+    // serves the target and replaces it otherwise; false when none could be made. The others
+    // return the error detail, empty on success.
+    bool connectTo(const RequestTarget& target);
+    std::string openRequest(const RequestTarget& target, std::string_view body);
     std::string addRequestHeaders(std::string_view headerText);
     std::string sendRequest(const std::string& objectPath);
 

@@ -1,52 +1,19 @@
+// The libcurl transport of CHTTP.
 #include "http/chttp.h"
-
-#include <cassert>
-#include <cctype>
 
 #include "http/curl_handles.h"
 #include "http/curl_transfer.h"
 #include "http/error_detail.h"
+#include "http/header_lines.h"
 #include "http/request_target.h"
 
 namespace zv::http {
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
-constexpr std::string_view kSessionError = "HTTP: Session error";
-constexpr std::string_view kConnectError = "HTTP: Connect error";
-constexpr std::string_view kOpenRequestError = "HTTP: OpenRequest error";
-constexpr std::string_view kAddHeadersError = "HTTP: AddRequestHeaders error";
-constexpr std::string_view kRequestError =
-    "HTTP: Request error (Possible script php error or missing php document)";
-constexpr std::string_view kDefaultHeader = "Content-Type: application/x-www-form-urlencoded\r\n";
-// HTTP/1.0 closes the connection after the reply unless the request asks to keep it; servers
-// compare this value byte for byte.
-constexpr std::string_view kKeepAlive = "Connection: Keep-Alive";
-constexpr const char* kUserAgent = "Zovuvu/5";
-
-std::string failureText(std::string_view what, std::string_view objectPath,
-                        const std::string& detail) {
-    std::string text(what);
-    text += kCrLf;
-    text += objectPath;
-    text += kCrLf;
-    text += detail;
-    return text;
-}
-
 size_t appendReply(char* data, size_t size, size_t count, void* reply) {
     static_cast<std::string*>(reply)->append(data, size * count);
     return size * count;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
 }
 
 // Keeps the first failing option's code, so that one check covers a run of settings.
@@ -103,53 +70,23 @@ std::string CHTTP::GETRESPONSE() const {
     return request_ ? request_->reply : std::string();
 }
 
-std::string CHTTP::GETRESPONSE2() const {
-    return GETRESPONSE();
-}
-
 void CHTTP::CLOSEREQUEST() {
     request_.reset();
 }
 
-std::string CHTTP::GETDOCUMENTBYFORM(std::string_view serverLocation, std::string_view documentPath,
-                                     std::string_view body,
-                                     std::optional<std::string_view> headerText) {
-    // The window's waiting events run during a post; none of them may post again.
-    assert(!posting_ && "CHTTP post started while another one runs");
-    struct PostingFlag {
-        bool& flag;
-        explicit PostingFlag(bool& f) : flag(f) { flag = true; }
-        ~PostingFlag() { flag = false; }
-    } postingFlag(posting_);
-
-    const RequestTarget target = parseRequestTarget(serverLocation, documentPath);
-
-    if (!session_) OPEN();
-    if (!session_) return std::string(kSessionError);
-
-    if (!connection_ || !connection_->serves(target)) {
-        connection_.reset();
-        MultiHandle multi(target.portInRange ? curl_multi_init() : nullptr);
-        if (multi)
-            connection_ = std::make_unique<Connection>(target.tls, target.host, target.port,
-                                                       std::move(multi));
-    }
-    handleWaitingEvents();
-    if (!connection_) return std::string(kConnectError);
-
-    std::string detail = openRequest(originUrl(target) + target.objectPath, body);
-    if (!detail.empty()) return failureText(kOpenRequestError, target.objectPath, detail);
-
-    detail = addRequestHeaders(headerText.value_or(kDefaultHeader));
-    handleWaitingEvents();
-    std::string result = detail.empty() ? sendRequest(target.objectPath)
-                                        : failureText(kAddHeadersError, target.objectPath, detail);
-    CLOSEREQUEST();
-    return result;
+bool CHTTP::connectTo(const RequestTarget& target) {
+    if (connection_ && connection_->serves(target)) return true;
+    connection_.reset();
+    MultiHandle multi(target.portInRange ? curl_multi_init() : nullptr);
+    if (multi)
+        connection_ = std::make_unique<Connection>(target.tls, target.host, target.port,
+                                                   std::move(multi));
+    return connection_ != nullptr;
 }
 
-// Opens request_ for a POST of `body` to `url`; returns the error detail, empty on success.
-std::string CHTTP::openRequest(const std::string& url, std::string_view body) {
+// Opens request_ for a POST of `body` to the target; returns the error detail, empty on success.
+std::string CHTTP::openRequest(const RequestTarget& target, std::string_view body) {
+    const std::string url = originUrl(target) + target.objectPath;
     auto request = std::make_unique<Request>();
     request->easy.reset(curl_easy_init());
     if (!request->easy) return errorDetail(CURLE_OUT_OF_MEMORY);
@@ -176,28 +113,15 @@ std::string CHTTP::openRequest(const std::string& url, std::string_view body) {
 
 // Adds the CRLF-separated header lines to request_; returns the error detail, empty on success.
 std::string CHTTP::addRequestHeaders(std::string_view headerText) {
+    const HeaderLines split = splitHeaderLines(headerText);
+    if (!split.ok()) return errorDetail(CURLE_BAD_FUNCTION_ARGUMENT, badHeaderText(split.badLine));
     HeaderList list;
-    bool hasConnection = false;
-    auto add = [&list](const std::string& line) {
+    for (const std::string& line : split.lines) {
         curl_slist* grown = curl_slist_append(list.get(), line.c_str());
-        if (!grown) return false;
+        if (!grown) return errorDetail(CURLE_OUT_OF_MEMORY);
         list.release();
         list.reset(grown);
-        return true;
-    };
-    while (!headerText.empty()) {
-        size_t end = headerText.find('\n');
-        std::string_view line = headerText.substr(0, end);
-        headerText.remove_prefix(end == std::string_view::npos ? headerText.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
-        if (line.find(':') == std::string_view::npos)
-            return errorDetail(CURLE_BAD_FUNCTION_ARGUMENT,
-                               "Header line without a colon: " + std::string(line));
-        hasConnection = hasConnection || startsWithNoCase(line, "Connection:");
-        if (!add(std::string(line))) return errorDetail(CURLE_OUT_OF_MEMORY);
     }
-    if (!hasConnection && !add(std::string(kKeepAlive))) return errorDetail(CURLE_OUT_OF_MEMORY);
 
     CURLcode code = curl_easy_setopt(request_->easy.get(), CURLOPT_HTTPHEADER, list.get());
     if (code != CURLE_OK) return errorDetail(code);

@@ -6,21 +6,12 @@ namespace zv::http {
 
 namespace {
 
-std::string durationText(std::chrono::milliseconds limit) {
-    if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " seconds";
-    return std::to_string(limit.count()) + " milliseconds";
-}
-
 bool isCertificateFailure(CURLcode code) {
     return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_ISSUER_ERROR ||
            code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
 }
 
 }  // namespace
-
-std::string errorDetail(long number, const std::string& text) {
-    return std::to_string(number) + " : " + text;
-}
 
 std::string errorDetail(CURLcode code) {
     return errorDetail(code, curl_easy_strerror(code));
@@ -33,13 +24,9 @@ std::string errorDetail(CURLMcode code) {
 std::string errorDetail(const TransferResult& failure) {
     using Abandoned = TransferResult::Abandoned;
     if (failure.abandoned == Abandoned::Idle)
-        return errorDetail(
-            CURLE_OPERATION_TIMEDOUT,
-            "No data sent or received for " + durationText(failure.limit) + "; transfer abandoned");
+        return errorDetail(CURLE_OPERATION_TIMEDOUT, idleLimitText(failure.limit));
     if (failure.abandoned == Abandoned::Total)
-        return errorDetail(
-            CURLE_OPERATION_TIMEDOUT,
-            "Transfer not finished within " + durationText(failure.limit) + "; transfer abandoned");
+        return errorDetail(CURLE_OPERATION_TIMEDOUT, totalLimitText(failure.limit));
     if (failure.multiCode != CURLM_OK) return errorDetail(failure.multiCode);
 
     const std::string libcurlText =

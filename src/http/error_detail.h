@@ -12,10 +12,10 @@
 #include <string>
 
 #include "http/curl_transfer.h"
+#include "http/error_detail_text.h"
 
 namespace zv::http {
 
-std::string errorDetail(long number, const std::string& text);
 std::string errorDetail(CURLcode code);
 std::string errorDetail(CURLMcode code);
 std::string errorDetail(const TransferResult& failure);
