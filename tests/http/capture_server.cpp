@@ -1,11 +1,5 @@
 #include "capture_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -15,12 +9,6 @@ namespace zv::http::test {
 
 namespace {
 
-// Waits up to 50 ms for `fd` to become readable; false on timeout.
-bool readable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 50) > 0;
-}
-
 size_t contentLength(const std::string& head) {
     std::string lower;
     for (char c : head) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -29,47 +17,18 @@ size_t contentLength(const std::string& head) {
     return std::strtoul(head.c_str() + at + 17, nullptr, 10);
 }
 
-void sendAll(int fd, const std::string& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        sent += static_cast<size_t>(n);
-    }
-}
-
-int bindLoopback(uint16_t& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) throw std::runtime_error("test server: socket() failed");
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
-        throw std::runtime_error("test server: bind() on 127.0.0.1 failed");
-    }
-    port = ntohs(addr.sin_port);
-    return fd;
-}
-
 }  // namespace
 
 CaptureServer::CaptureServer(Mode mode, std::string reply) : mode_(mode), reply_(std::move(reply)) {
     bypassProxiesForLoopback();
     listener_ = bindLoopback(port_);
-    if (::listen(listener_, 8) != 0) {
-        ::close(listener_);
-        throw std::runtime_error("test server: listen() failed");
-    }
+    listenOn(listener_);
     thread_ = std::thread([this] { run(); });
 }
 
 CaptureServer::~CaptureServer() {
     stop_ = true;
     thread_.join();
-    ::close(listener_);
 }
 
 std::vector<CapturedRequest> CaptureServer::requests() const {
@@ -80,14 +39,12 @@ std::vector<CapturedRequest> CaptureServer::requests() const {
 void CaptureServer::run() {
     while (!stop_) {
         if (!readable(listener_)) continue;
-        int client = ::accept(listener_, nullptr, nullptr);
-        if (client < 0) continue;
-        serve(client);
-        ::close(client);
+        Socket client = acceptFrom(listener_);
+        if (client.valid()) serve(client);
     }
 }
 
-void CaptureServer::serve(int client) {
+void CaptureServer::serve(const Socket& client) {
     CapturedRequest request;
     if (!readRequest(client, request)) return;
     {
@@ -105,14 +62,14 @@ void CaptureServer::serve(int client) {
         case Mode::Trickle:
             sendAll(client, "HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n");
             while (!stop_) {
-                if (::send(client, "x", 1, MSG_NOSIGNAL) != 1) break;
+                if (!sendAll(client, "x")) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
             break;
     }
 }
 
-bool CaptureServer::readRequest(int client, CapturedRequest& request) {
+bool CaptureServer::readRequest(const Socket& client, CapturedRequest& request) {
     std::string data;
     size_t headEnd = std::string::npos;
     char buffer[4096];
@@ -121,7 +78,7 @@ bool CaptureServer::readRequest(int client, CapturedRequest& request) {
             data.size() >= headEnd + contentLength(data.substr(0, headEnd)))
             break;
         if (!readable(client)) continue;
-        ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        long n = receiveSome(client, buffer, sizeof buffer);
         if (n <= 0) return false;
         data.append(buffer, static_cast<size_t>(n));
         if (headEnd == std::string::npos) {
@@ -135,15 +92,18 @@ bool CaptureServer::readRequest(int client, CapturedRequest& request) {
     return true;
 }
 
-uint16_t refusedPort() {
-    uint16_t port = 0;
-    ::close(bindLoopback(port));
-    return port;
-}
+// Bound but never listening: connections are refused, and no other socket can take the port
+// while this one holds it.
+RefusedPort::RefusedPort() : socket_(bindLoopback(port_)) {}
 
 void bypassProxiesForLoopback() {
+#ifdef _WIN32
+    ::_putenv_s("no_proxy", "127.0.0.1,localhost");
+    ::_putenv_s("NO_PROXY", "127.0.0.1,localhost");
+#else
     ::setenv("no_proxy", "127.0.0.1,localhost", 1);
     ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+#endif
 }
 
 }  // namespace zv::http::test

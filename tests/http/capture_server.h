@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_socket.h"
+
 namespace zv::http::test {
 
 struct CapturedRequest {
@@ -34,12 +36,12 @@ class CaptureServer {
 
   private:
     void run();
-    void serve(int client);
-    bool readRequest(int client, CapturedRequest& request);
+    void serve(const Socket& client);
+    bool readRequest(const Socket& client, CapturedRequest& request);
 
     Mode mode_;
     std::string reply_;
-    int listener_ = -1;
+    Socket listener_;
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
@@ -47,8 +49,17 @@ class CaptureServer {
     std::thread thread_;
 };
 
-// A loopback port on which nothing listens (bound once, then released).
-uint16_t refusedPort();
+// A loopback port on which nothing listens, held for the object's lifetime so that no server
+// started meanwhile (by a test running in parallel) can take it.
+class RefusedPort {
+  public:
+    RefusedPort();
+    uint16_t port() const { return port_; }
+
+  private:
+    uint16_t port_ = 0;
+    Socket socket_;
+};
 
 // Keeps proxies configured in the environment away from the loopback test servers.
 void bypassProxiesForLoopback();

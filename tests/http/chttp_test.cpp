@@ -23,6 +23,24 @@ using namespace std::chrono_literals;
 constexpr const char* kRequestError =
     "HTTP: Request error (Possible script php error or missing php document)";
 
+// The transport's own numbers in the error details: libcurl's codes, or WinINet's on Windows.
+#ifdef _WIN32
+const std::string kTimeoutCode = "12002";
+const std::string kBadArgumentCode = "12153";
+#else
+const std::string kTimeoutCode = "28";
+const std::string kBadArgumentCode = "43";
+#endif
+
+// What a refused connection says: the OS error and the system's text for it.
+std::string refusedDetail() {
+#ifdef _WIN32
+    return "12029 : The attempt to connect to the server failed.";
+#else
+    return std::to_string(ECONNREFUSED) + " : " + std::strerror(ECONNREFUSED);
+#endif
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -91,18 +109,22 @@ TEST(ChttpTest, ChangeOfPortAlonePostsToTheNewPort) {
     ASSERT_EQ(first.posts().size(), 2u);
     ASSERT_EQ(second.posts().size(), 1u);
     EXPECT_EQ(second.posts()[0].path, "/b.php");
-    // Leaving a host and port closes its connection; coming back opens a fresh one.
+#ifndef _WIN32
+    // Leaving a host and port closes its connection; coming back opens a fresh one. (WinINet
+    // keeps idle sockets in its own pool and may reuse the first one on coming back.)
     EXPECT_EQ(first.connectionCount(), 2u);
+#endif
 }
 
 TEST(ChttpTest, RefusedPortGivesTheRequestErrorWithOsDetail) {
-    const std::string location = "127.0.0.1:" + std::to_string(test::refusedPort());
+    test::RefusedPort refused;
+    const std::string location = "127.0.0.1:" + std::to_string(refused.port());
     CHTTP http;
     auto result = lines(http.GETDOCUMENTBYFORM(location, "/kvphp/getsalord.php", "x=1"));
     ASSERT_EQ(result.size(), 3u);
     EXPECT_EQ(result[0], kRequestError);
     EXPECT_EQ(result[1], "/kvphp/getsalord.php");
-    EXPECT_EQ(result[2], std::to_string(ECONNREFUSED) + " : " + std::strerror(ECONNREFUSED));
+    EXPECT_EQ(result[2], refusedDetail());
 }
 
 TEST(ChttpTest, PortOutOfRangeIsAConnectError) {
@@ -118,7 +140,7 @@ TEST(ChttpTest, HeaderLineWithoutColonIsAnAddRequestHeadersError) {
     ASSERT_EQ(result.size(), 3u);
     EXPECT_EQ(result[0], "HTTP: AddRequestHeaders error");
     EXPECT_EQ(result[1], "/a.php");
-    EXPECT_EQ(result[2], "43 : Header line without a colon: Accept */*");
+    EXPECT_EQ(result[2], kBadArgumentCode + " : Header line without a colon: Accept */*");
     EXPECT_TRUE(server.requests().empty());
     // The failed request is closed; the next post works.
     EXPECT_EQ(http.GETDOCUMENTBYFORM(server.location(), "/a.php", "x=1"), "Ok:0");
@@ -137,7 +159,8 @@ TEST(ChttpTest, StalledServerIsAbandonedWhileTheWindowKeepsRunning) {
     ASSERT_EQ(result.size(), 3u);
     EXPECT_EQ(result[0], kRequestError);
     EXPECT_EQ(result[1], "/kvphp/getsalord.php");
-    EXPECT_EQ(result[2], "28 : No data sent or received for 300 milliseconds; transfer abandoned");
+    EXPECT_EQ(result[2], kTimeoutCode +
+                             " : No data sent or received for 300 milliseconds; transfer abandoned");
     // 300 ms of waiting at a pump every 20 ms or less, plus the two between the steps.
     EXPECT_GE(window.pumps, 10);
 }
@@ -150,9 +173,11 @@ TEST(ChttpTest, SlowButSteadyReplyRunsUntilTheTotalLimit) {
     auto result = lines(http.GETDOCUMENTBYFORM(server.location(), "/slow.php", "x=1"));
     ASSERT_EQ(result.size(), 3u);
     EXPECT_EQ(result[0], kRequestError);
-    EXPECT_EQ(result[2], "28 : Transfer not finished within 900 milliseconds; transfer abandoned");
+    EXPECT_EQ(result[2],
+              kTimeoutCode + " : Transfer not finished within 900 milliseconds; transfer abandoned");
 }
 
+#ifndef _WIN32
 TEST(ChttpTest, OverlongDocumentPathIsAnOpenRequestError) {
     // libcurl refuses option strings beyond 8 MB.
     const std::string path = "/" + std::string(9 * 1024 * 1024, 'a');
@@ -163,6 +188,7 @@ TEST(ChttpTest, OverlongDocumentPathIsAnOpenRequestError) {
     EXPECT_EQ(result[1], path);
     EXPECT_EQ(result[2].rfind("43 : ", 0), 0u) << result[2];
 }
+#endif
 
 TEST(ChttpTest, AnAbandonedPostLeavesTheSessionUsable) {
     test::LoopbackHttpServer server;
@@ -175,6 +201,9 @@ TEST(ChttpTest, AnAbandonedPostLeavesTheSessionUsable) {
     }
     EXPECT_EQ(http.GETDOCUMENTBYFORM(server.hostAndPort(), "/a.php", "x=1"), "Ok:0 /a.php");
 }
+
+#ifndef _WIN32
+// WinINet takes its proxy from the system's settings, not from the environment.
 
 // Sets an environment variable for one scope and restores the previous value.
 class ScopedEnv {
@@ -206,6 +235,7 @@ TEST(ChttpTest, ProxyFromTheEnvironmentCarriesThePost) {
               0u)
         << requests[0].head;
 }
+#endif
 
 }  // namespace
 }  // namespace zv::http

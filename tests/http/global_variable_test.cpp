@@ -144,7 +144,8 @@ TEST_F(GlobalVariableTest, ErrorTextNamesTheScript) {
 
 TEST_F(GlobalVariableTest, NetworkFailureMessageEndsWithTheScriptAddress) {
     GLOBALVARIABLE context;
-    context.CLOKASIWEB = "http://127.0.0.1:" + std::to_string(test::refusedPort());
+    test::RefusedPort refused;
+    context.CLOKASIWEB = "http://127.0.0.1:" + std::to_string(refused.port());
     context.DATARESET();
     const std::string result = context.GETDOCUMENTFORM("/kvphp/getsalord.php");
     ASSERT_EQ(result.rfind("HTTP: Request error", 0), 0u) << result;

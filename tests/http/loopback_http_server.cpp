@@ -1,5 +1,7 @@
 #include "loopback_http_server.h"
 
+#include <cstddef>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -7,6 +9,7 @@
 
 namespace zv::http::test {
 
+#ifndef _WIN32
 LoopbackHttpServer::LoopbackHttpServer(const std::string& certFile, const std::string& keyFile) {
     bypassProxiesForLoopback();
     if (certFile.empty())
@@ -43,6 +46,8 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     server_->stop();
     thread_.join();
 }
+
+#endif
 
 std::vector<SeenPost> LoopbackHttpServer::posts() const {
     std::lock_guard lock(mutex_);

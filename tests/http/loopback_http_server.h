@@ -1,12 +1,17 @@
 #pragma once
-// A real HTTP server (cpp-httplib) on 127.0.0.1 with an ephemeral port, serving in its own thread.
+// A real HTTP server on 127.0.0.1 with an ephemeral port, serving in its own thread: cpp-httplib
+// where it is packaged, and on Windows (no cpp-httplib build there) a small keep-alive HTTP/1.x
+// server of our own over the loopback sockets, one thread per connection.
 //
 // Every POST is recorded: its path, the client's port (one per TCP connection, so distinct
 // ports count connections) and the multipart fields as the server's own parser read them.
 // "/kvphp/missing.php" answers 404 with a "not found" page; every other path answers 200 with
 // "Ok:0 " and the path.
+#ifndef _WIN32
 #include <httplib.h>
+#endif
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "loopback_socket.h"
 
 namespace zv::http::test {
 
@@ -42,7 +49,15 @@ class LoopbackHttpServer {
     size_t connectionCount() const;
 
   private:
+#ifdef _WIN32
+    void serveConnection(Socket client, int clientPort);
+    Socket listener_;
+    std::atomic<bool> stop_{false};
+    std::mutex connectionsMutex_;
+    std::vector<std::thread> connections_;
+#else
     std::unique_ptr<httplib::Server> server_;
+#endif
     int port_ = 0;
     mutable std::mutex mutex_;
     std::vector<SeenPost> posts_;
