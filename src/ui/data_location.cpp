@@ -8,6 +8,7 @@
 
 namespace zv::ui {
 
+#ifndef _WIN32
 namespace {
 constexpr std::string_view kDataFolder = "ST_DB";
 
@@ -31,7 +32,23 @@ std::string spelledOnDisk(const std::string& parent, const std::string& wanted) 
     return found.empty() ? wanted : found;
 }
 }  // namespace
+#endif
 
+#ifdef _WIN32
+// Windows: upper case, backslashes, and nothing that starts at a network resource or at the
+// root of no drive. A path starting with "/" is refused like one starting with "\": Windows
+// reads "//server/share" as a network path too.
+LocationCheck checkDataLocation(std::string_view typed) {
+    std::string path = rt::upper(rt::trim(typed));
+    if (path.empty()) return {"", kEmptyLocationMessage};
+    if (path.front() == '\\' || path.front() == '/') return {"", kNetworkLocationMessage};
+    if (path.back() != '\\') path += '\\';
+    if (!path.ends_with("\\ST_DB\\")) path += "ST_DB\\";
+    if (!platform::folderExists(path))
+        return {"", "System Could Not Find Location of VU-Voda Data ! ( " + path + " )"};
+    return {path, ""};
+}
+#else
 LocationCheck checkDataLocation(std::string_view typed) {
     std::string path = rt::trim(typed);
     if (path.empty()) return {"", kEmptyLocationMessage};
@@ -58,5 +75,7 @@ LocationCheck checkDataLocation(std::string_view typed) {
                         std::to_string(kLocationWidth) + " characters ! ( " + path + " )"};
     return {path, ""};
 }
+
+#endif
 
 }  // namespace zv::ui

@@ -1,11 +1,16 @@
 #include "ui/console/console_gui.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "runtime/convert.h"
 #include "ui/data_location.h"
@@ -15,21 +20,45 @@
 namespace zv::ui::console {
 
 namespace {
+volatile sig_atomic_t terminationAsked = 0;
+
+#ifdef _WIN32
+// Ctrl+C, Ctrl+Break and the console's close set this event, so the loop's wait wakes at once.
+HANDLE wakeEvent = nullptr;
+
+BOOL WINAPI onTermination(DWORD) {
+    terminationAsked = 1;
+    if (wakeEvent) ::SetEvent(wakeEvent);
+    return TRUE;
+}
+#else
 // The self-pipe a termination signal writes to, so the loop's wait wakes at once.
 int signalPipe[2] = {-1, -1};
-volatile sig_atomic_t terminationAsked = 0;
 
 void onTermination(int) {
     terminationAsked = 1;
     const char byte = 1;
     [[maybe_unused]] ssize_t ignored = ::write(signalPipe[1], &byte, 1);
 }
+#endif
 
 }  // namespace
 
 // Installs the handlers for the window's lifetime and restores the previous ones after it.
 class ConsoleGui::TerminationSignals {
   public:
+#ifdef _WIN32
+    TerminationSignals() {
+        wakeEvent = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        terminationAsked = 0;
+        ::SetConsoleCtrlHandler(onTermination, TRUE);
+    }
+    ~TerminationSignals() {
+        ::SetConsoleCtrlHandler(onTermination, FALSE);
+        if (wakeEvent) ::CloseHandle(wakeEvent);
+        wakeEvent = nullptr;
+    }
+#else
     TerminationSignals() {
         if (::pipe(signalPipe) != 0) signalPipe[0] = signalPipe[1] = -1;
         terminationAsked = 0;
@@ -47,12 +76,15 @@ class ConsoleGui::TerminationSignals {
             fd = -1;
         }
     }
+#endif
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
+#ifndef _WIN32
   private:
     struct sigaction previousInt_ = {};
     struct sigaction previousTerm_ = {};
+#endif
 };
 
 ConsoleGui::ConsoleGui(bool once, std::FILE* out, std::FILE* err)
@@ -181,6 +213,13 @@ void ConsoleGui::runEventLoop() {
                 next->second.due - Clock::now());
             waitMs = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left.count(), 60000)));
         }
+#ifdef _WIN32
+        const DWORD waited = wakeEvent ? ::WaitForSingleObject(
+                                             wakeEvent, waitMs < 0 ? INFINITE : DWORD(waitMs))
+                                       : (::Sleep(waitMs < 0 ? 1000 : DWORD(waitMs)), WAIT_TIMEOUT);
+        if (waited == WAIT_OBJECT_0) continue;
+        if (waited == WAIT_FAILED) break;
+#else
         pollfd wake = {signalPipe[0], POLLIN, 0};
         const int ready = ::poll(&wake, signalPipe[0] >= 0 ? 1 : 0, waitMs);
         if (ready > 0) {
@@ -189,6 +228,7 @@ void ConsoleGui::runEventLoop() {
             continue;
         }
         if (ready < 0 && errno != EINTR) break;
+#endif
         const auto now = Clock::now();
         for (auto& [id, timer] : std::map<uint32_t, Timer>(timers_)) {
             if (timer.due > now) continue;
