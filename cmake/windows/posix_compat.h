@@ -1,13 +1,19 @@
 #pragma once
-// POSIX calls the tests use that mingw-w64's C library lacks, on top of what it has. Included
-// first in every C++ file of the Windows build.
+// POSIX names that mingw-w64's C library lacks, on top of what it has. Included first in every
+// C++ file of the Windows build.
 #ifdef __cplusplus
 #include <direct.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <random>
+
+// Handles are not inherited by child processes.
+#ifndef O_CLOEXEC
+#define O_CLOEXEC O_NOINHERIT
+#endif
 
 // Replaces the trailing "XXXXXX" with random letters and creates that folder; the template, or
 // null with errno set.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/fault_injection.h"
+
 namespace zv::platform {
 
 namespace {
@@ -92,6 +94,8 @@ long long File::readAt(uint64_t offset, void* buffer, size_t n) {
 }
 
 bool File::writeAt(uint64_t offset, const void* buffer, size_t n) {
+    fileChangeHook(FileChangeKind::Write, path_, offset, n);
+    unsynced_ = true;
     size_t done = 0;
     auto* in = static_cast<const char*>(buffer);
     while (done < n) {
@@ -118,6 +122,8 @@ std::optional<uint64_t> File::size() {
 
 bool File::truncate(uint64_t length) {
     // Sets the end of file without moving the handle's file pointer, which nothing here uses.
+    fileChangeHook(FileChangeKind::Truncate, path_, length, 0);
+    unsynced_ = true;
     FILE_END_OF_FILE_INFO eof{};
     eof.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
     if (!::SetFileInformationByHandle(handle_, FileEndOfFileInfo, &eof, sizeof eof)) {
@@ -128,10 +134,12 @@ bool File::truncate(uint64_t length) {
 }
 
 bool File::sync() {
+    fileChangeHook(FileChangeKind::Sync, path_, 0, 0);
     if (!::FlushFileBuffers(handle_)) {
         lastError_ = static_cast<int>(::GetLastError());
         return false;
     }
+    unsynced_ = false;
     return true;
 }
 

@@ -46,6 +46,9 @@ LocationCheck checkDataLocation(std::string_view typed) {
     if (!path.ends_with("\\ST_DB\\")) path += "ST_DB\\";
     if (!platform::folderExists(path))
         return {"", "System Could Not Find Location of VU-Voda Data ! ( " + path + " )"};
+    if (path.size() > kLocationWidth)
+        return {"", "Location of VU-Voda Data is too long to be stored: at most " +
+                        std::to_string(kLocationWidth) + " characters ! ( " + path + " )"};
     return {path, ""};
 }
 #else

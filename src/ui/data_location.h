@@ -8,6 +8,8 @@
 // meant. Either way it takes the spelling it has on disk ("st_db", "St_Db"), "ST_DB" when there
 // is none. A location that begins with a backslash is a network resource and refused; one longer
 // than the settings table can hold is refused, since it could not be stored and read back whole.
+// On Windows the location is upper-cased and ends in "\ST_DB\" (names there ignore case), and one
+// that begins with "/" is refused as well ("//server/share" is a network path there too).
 #include <cstddef>
 #include <string>
 #include <string_view>

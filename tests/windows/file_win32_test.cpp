@@ -9,6 +9,7 @@
 
 #include "app/os_text.h"
 #include "import/engine/lock_scheme.h"
+#include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/path_lookup.h"
 #include "platform/system_info.h"
@@ -162,6 +163,25 @@ TEST_F(Win32FileTest, ReadsWritesAndSizesBeyondFourGigabytes) {
     ASSERT_TRUE(f->truncate(10));
     EXPECT_EQ(f->size(), 10u);
     EXPECT_EQ(f->readAt(64, back, 8), 0);
+}
+
+TEST_F(Win32FileTest, EveryChangeReachesTheFaultAndTraceSeamBeforeItIsMade) {
+    auto f = shared();
+    ASSERT_TRUE(f);
+    std::vector<std::string> seen;
+    setFileChangeObserver([&](const FileChange& c) {
+        // The change is reported before it is made: the file still has its old size.
+        seen.push_back(std::to_string(static_cast<int>(c.kind)) + " " + std::to_string(c.offset) +
+                       " " + std::to_string(c.length) + " size " + std::to_string(*f->size()));
+    });
+    EXPECT_TRUE(f->writeAt(64, "abcd", 4));
+    EXPECT_TRUE(f->hasUnsyncedWrites());
+    EXPECT_TRUE(f->truncate(66));
+    EXPECT_TRUE(f->sync());
+    EXPECT_FALSE(f->hasUnsyncedWrites());
+    clearFileChangeObserver();
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 64 4 size 64", "1 66 0 size 68",
+                                              "2 0 0 size 66"}));
 }
 
 TEST_F(Win32FileTest, NamesAreFoundInAnyLetterCase) {
