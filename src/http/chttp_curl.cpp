@@ -37,15 +37,8 @@ struct CHTTP::Session {
     CurlGlobal global;
 };
 
-struct CHTTP::Connection {
-    bool tls = false;
-    std::string host;
-    uint16_t port = 0;
+struct CHTTP::Connection : ServerKey {
     MultiHandle multi;  // holds the connection's sockets for reuse
-
-    bool serves(const RequestTarget& t) const {
-        return t.host == host && t.port == port && t.tls == tls;
-    }
 };
 
 struct CHTTP::Request {
@@ -79,8 +72,8 @@ bool CHTTP::connectTo(const RequestTarget& target) {
     connection_.reset();
     MultiHandle multi(target.portInRange ? curl_multi_init() : nullptr);
     if (multi)
-        connection_ = std::make_unique<Connection>(target.tls, target.host, target.port,
-                                                   std::move(multi));
+        connection_ = std::make_unique<Connection>(
+            ServerKey{target.tls, target.host, target.port}, std::move(multi));
     return connection_ != nullptr;
 }
 

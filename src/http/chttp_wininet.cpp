@@ -44,15 +44,8 @@ struct CHTTP::Session {
     InternetHandle internet;
 };
 
-struct CHTTP::Connection {
-    bool tls = false;
-    std::string host;
-    uint16_t port = 0;
+struct CHTTP::Connection : ServerKey {
     InternetHandle connect;
-
-    bool serves(const RequestTarget& t) const {
-        return t.host == host && t.port == port && t.tls == tls;
-    }
 };
 
 struct CHTTP::Request {
@@ -95,8 +88,8 @@ bool CHTTP::connectTo(const RequestTarget& target) {
     InternetHandle connect(::InternetConnectA(session_->internet.get(), target.host.c_str(), port,
                                               nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     if (connect)
-        connection_ = std::make_unique<Connection>(target.tls, target.host, target.port,
-                                                   std::move(connect));
+        connection_ = std::make_unique<Connection>(
+            ServerKey{target.tls, target.host, target.port}, std::move(connect));
     return connection_ != nullptr;
 }
 

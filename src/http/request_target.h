@@ -29,6 +29,17 @@ struct RequestTarget {
 
 RequestTarget parseRequestTarget(std::string_view location, std::string_view documentPath);
 
+// The server a connection talks to; a connection serves the targets with the same scheme, host
+// and port.
+struct ServerKey {
+    bool tls = false;
+    std::string host;
+    uint16_t port = 0;
+    bool serves(const RequestTarget& t) const {
+        return t.host == host && t.port == port && t.tls == tls;
+    }
+};
+
 // "http://host:port" or "https://host:port", without the port when it is 0 (scheme default).
 std::string originUrl(const RequestTarget& target);
 

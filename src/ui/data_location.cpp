@@ -8,6 +8,18 @@
 
 namespace zv::ui {
 
+namespace {
+// The last two rules, the same everywhere: the folder exists and the settings table can hold it.
+LocationCheck existingAndStorable(const std::string& path) {
+    if (!platform::folderExists(path))
+        return {"", "System Could Not Find Location of VU-Voda Data ! ( " + path + " )"};
+    if (path.size() > kLocationWidth)
+        return {"", "Location of VU-Voda Data is too long to be stored: at most " +
+                        std::to_string(kLocationWidth) + " characters ! ( " + path + " )"};
+    return {path, ""};
+}
+}  // namespace
+
 #ifndef _WIN32
 namespace {
 constexpr std::string_view kDataFolder = "ST_DB";
@@ -44,12 +56,7 @@ LocationCheck checkDataLocation(std::string_view typed) {
     if (path.front() == '\\' || path.front() == '/') return {"", kNetworkLocationMessage};
     if (path.back() != '\\') path += '\\';
     if (!path.ends_with("\\ST_DB\\")) path += "ST_DB\\";
-    if (!platform::folderExists(path))
-        return {"", "System Could Not Find Location of VU-Voda Data ! ( " + path + " )"};
-    if (path.size() > kLocationWidth)
-        return {"", "Location of VU-Voda Data is too long to be stored: at most " +
-                        std::to_string(kLocationWidth) + " characters ! ( " + path + " )"};
-    return {path, ""};
+    return existingAndStorable(path);
 }
 #else
 LocationCheck checkDataLocation(std::string_view typed) {
@@ -71,12 +78,7 @@ LocationCheck checkDataLocation(std::string_view typed) {
     }
     path = parent + spelledOnDisk(parent.empty() ? "./" : parent, wanted) + "/";
 
-    if (!platform::folderExists(path))
-        return {"", "System Could Not Find Location of VU-Voda Data ! ( " + path + " )"};
-    if (path.size() > kLocationWidth)
-        return {"", "Location of VU-Voda Data is too long to be stored: at most " +
-                        std::to_string(kLocationWidth) + " characters ! ( " + path + " )"};
-    return {path, ""};
+    return existingAndStorable(path);
 }
 
 #endif

@@ -129,6 +129,12 @@ INT_PTR CALLBACK Win32Gui::dialogProc(HWND hwnd, UINT message, WPARAM w, LPARAM 
 }
 
 INT_PTR Win32Gui::handle(UINT message, WPARAM w, LPARAM l) {
+    // A restarted shell (Explorer) has lost the icons: they are added again.
+    static const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+    if (message == taskbarCreated && taskbarCreated != 0) {
+        for (auto& [id, tray] : trays_) tray.shown = addTray(id, tray);
+        return TRUE;
+    }
     switch (message) {
         case WM_COMMAND:
             // Button clicks only; the accelerator's command has no handler in this window.
@@ -219,7 +225,7 @@ bool Win32Gui::requestClose(CloseReason reason) {
 
 void Win32Gui::destroyWindow() {
     if (!window_) return;
-    for (auto& [id, shown] : trays_) {
+    for (auto& [id, tray] : trays_) {
         NOTIFYICONDATAW data = trayData(id);
         ::Shell_NotifyIconW(NIM_DELETE, &data);
     }
@@ -427,17 +433,26 @@ bool Win32Gui::notify(DWORD action, NOTIFYICONDATAW& data) {
     return ::Shell_NotifyIconW(action, &data) != FALSE;
 }
 
-void Win32Gui::trayAdd(uint32_t id, const std::string& iconName, const std::string& tip) {
+bool Win32Gui::addTray(uint32_t id, const Tray& tray) {
     NOTIFYICONDATAW data = trayData(id);
     data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
     data.uCallbackMessage = kTrayMessage;
-    data.hIcon = icon(iconName, ::GetSystemMetrics(SM_CXSMICON));
-    copyText(data.szTip, tip);
-    trays_[id] = notify(NIM_ADD, data);
+    data.hIcon = icon(tray.icon, ::GetSystemMetrics(SM_CXSMICON));
+    copyText(data.szTip, tray.tip);
+    return notify(NIM_ADD, data);
+}
+
+void Win32Gui::trayAdd(uint32_t id, const std::string& iconName, const std::string& tip) {
+    Tray tray{iconName, tip, false};
+    tray.shown = addTray(id, tray);
+    trays_[id] = tray;
 }
 
 void Win32Gui::trayModify(uint32_t id, const std::string& iconName, const std::string& tip) {
-    if (!trays_.count(id)) return;
+    auto it = trays_.find(id);
+    if (it == trays_.end()) return;
+    it->second.icon = iconName;
+    it->second.tip = tip;
     NOTIFYICONDATAW data = trayData(id);
     data.uFlags = NIF_ICON | NIF_TIP;
     data.hIcon = icon(iconName, ::GetSystemMetrics(SM_CXSMICON));
@@ -454,7 +469,7 @@ void Win32Gui::trayRemove(uint32_t id) {
 void Win32Gui::trayBalloon(uint32_t id, const std::string& title, const std::string& text,
                            uint32_t timeoutMs, MessageIcon kind) {
     auto it = trays_.find(id);
-    if (it == trays_.end() || !it->second) return;
+    if (it == trays_.end() || !it->second.shown) return;
     NOTIFYICONDATAW data = trayData(id);
     data.uFlags = NIF_INFO;
     copyText(data.szInfoTitle, title);

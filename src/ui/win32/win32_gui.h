@@ -102,7 +102,13 @@ class Win32Gui : public Gui {
     std::map<std::pair<std::string, int>, HICON> icons_;
     std::map<ControlId, HIMAGELIST> imageLists_;
     std::map<ControlId, int> columns_;
-    std::map<uint32_t, bool> trays_;
+    struct Tray {
+        std::string icon;
+        std::string tip;
+        bool shown = false;
+    };
+    std::map<uint32_t, Tray> trays_;
+    bool addTray(uint32_t id, const Tray& tray);
     std::map<ControlId, HFONT> fonts_;
     HBRUSH background_ = nullptr;
     std::map<ControlId, std::pair<std::optional<Rgb>, std::optional<Rgb>>> colours_;
