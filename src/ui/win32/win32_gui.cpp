@@ -187,6 +187,11 @@ INT_PTR Win32Gui::handle(UINT message, WPARAM w, LPARAM l) {
             }
             return TRUE;
         }
+        case WM_SETCURSOR:
+            if (!busy_) return FALSE;
+            ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+            ::SetWindowLongPtrW(window_, DWLP_MSGRESULT, TRUE);
+            return TRUE;
         case WM_CTLCOLORDLG:
             return background_ ? reinterpret_cast<INT_PTR>(background_) : FALSE;
         case WM_CTLCOLORSTATIC:
@@ -552,6 +557,15 @@ void Win32Gui::dispatch(MSG& msg) {
     }
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
+}
+
+void Win32Gui::setBusy(bool busy) {
+    busy_ = busy;
+    // Shown at once where the pointer is over the window; WM_SETCURSOR keeps it while it moves.
+    POINT at{};
+    if (window_ && ::GetCursorPos(&at) && ::WindowFromPoint(at) &&
+        (::WindowFromPoint(at) == window_ || ::IsChild(window_, ::WindowFromPoint(at))))
+        ::SetCursor(::LoadCursorA(nullptr, busy ? IDC_WAIT : IDC_ARROW));
 }
 
 void Win32Gui::processWaitingEvents() {

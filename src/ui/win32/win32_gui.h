@@ -71,6 +71,8 @@ class Win32Gui : public Gui {
     void setTimer(uint32_t id, uint32_t periodMs) override;
     void killTimer(uint32_t id) override;
 
+    void setBusy(bool busy) override;
+
     void processWaitingEvents() override;
     void runEventLoop() override;
     void setErrorBoundary(std::function<void(std::exception_ptr)> boundary) override;
@@ -97,6 +99,7 @@ class Win32Gui : public Gui {
     std::function<void(std::exception_ptr)> boundary_;
     bool quitOnClose_ = false;
     bool quit_ = false;
+    bool busy_ = false;
     HACCEL accelerators_ = nullptr;
     std::vector<ACCEL> accelTable_;
     std::map<std::pair<std::string, int>, HICON> icons_;
