@@ -277,14 +277,16 @@ TEST_F(Sharing, LocksSitAtTheSchemesOffsetsOnDisk) {
         // While the probe holds the index writer range (gate and pool, or the one byte), a
         // seek cannot read the index: the engine retries briefly and reads once it is free.
         ASSERT_TRUE(cdxProbe->lockRange(c.indexWrite, c.indexWriteLength)) << c.what;
+        ASSERT_TRUE(a.setOrder("ID"));
+        // Taken before the releasing thread starts, so a late start of this thread cannot
+        // shorten the measured wait below the hold.
+        const auto started = std::chrono::steady_clock::now();
         std::thread release([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             cdxProbe->unlockRange(c.indexWrite, c.indexWriteLength);
         });
-        ASSERT_TRUE(a.setOrder("ID"));
-        auto started = std::chrono::steady_clock::now();
         EXPECT_TRUE(a.seek(Value::integer(7))) << c.what;
-        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(40))
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50))
             << c.what << ": the seek did not wait for the index writer";
         release.join();
     }
