@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_orders.h"
+#include "bench_window.h"
 #include "demo_database.h"
 #include "http/global_variable.h"
 #include "import/damage_guard.h"
@@ -35,23 +36,6 @@ namespace {
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-class BenchWindow : public zv::http::WindowLink {
-  public:
-    bool ADDINFO(uint16_t image, const std::string& text, bool) override {
-        if (image == 3) {
-            ++errors;
-            std::fprintf(stderr, "  error line: %s\n", text.c_str());
-        }
-        return true;
-    }
-    void errorBox(const std::string& text) override {
-        ++errors;
-        std::fprintf(stderr, "  error box: %s\n", text.c_str());
-    }
-    void processWaitingEvents() override {}
-    int errors = 0;
-};
 
 std::string database(const std::string& root, int orders, const std::string& web) {
     const std::string base = root + "/verify-" + std::to_string(orders);
@@ -127,7 +111,7 @@ int main(int argc, char** argv) {
 
     zv::http::GLOBALVARIABLE context;
     zv::http::GLOBALVARIABLE::setInstance(&context);
-    BenchWindow window;
+    zv::bench::BenchWindow window;
     context.OWINSTARTING = &window;
     context.CLOKASISTDB = stdb;
     if (!zv::import::checkAccountingDatabase(context, window)) return 1;
