@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_context.h"
 #include "bench_orders.h"
 #include "bench_window.h"
 #include "demo_database.h"
@@ -63,11 +64,7 @@ std::string workDatabase(const std::string& root, const std::string& base, int h
     fs::remove_all(work);
     fs::create_directories(work);
     fs::copy(base + "/ST_DB", work + "/ST_DB", fs::copy_options::recursive);
-    zv::engine::Workspace ws;
-    zv::engine::WorkArea& kontro = ws.use(work + "/ST_DB/S_KONTRO.KVX", "", false, false);
-    kontro.goTop();
-    kontro.fieldPut(kontro.fieldPos("KV_SO"), zv::rt::Value::text(web));
-    kontro.commit();
+    zv::bench::setWebLocation(work + "/ST_DB/", web);
     return work + "/ST_DB/";
 }
 
@@ -87,11 +84,8 @@ Result runOnce(const std::string& root, int headers, uint32_t orders) {
     const std::string document = zv::bench::orderDocument(orders, 5, 900001);
 
     zv::http::GLOBALVARIABLE context;
-    zv::http::GLOBALVARIABLE::setInstance(&context);
     BenchWindow window;
-    context.OWINSTARTING = &window;
-    context.CLOKASISTDB = stdb;
-    if (!zv::import::checkAccountingDatabase(context, window)) std::exit(1);
+    zv::bench::startContext(context, window, stdb);
 
     Result r;
     r.headers = headers;

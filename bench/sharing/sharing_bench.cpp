@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_context.h"
 #include "bench_orders.h"
 #include "bench_window.h"
 #include "demo_database.h"
@@ -101,11 +102,8 @@ Outcome runOne(const std::string& root, const Run& run, double seconds, uint32_t
     zv::demo::OrderServer server({});
     const std::string stdb = freshDatabase(root, "http://" + server.location());
     zv::http::GLOBALVARIABLE context;
-    zv::http::GLOBALVARIABLE::setInstance(&context);
     BenchWindow window;
-    context.OWINSTARTING = &window;
-    context.CLOKASISTDB = stdb;
-    if (!zv::import::checkAccountingDatabase(context, window)) std::exit(1);
+    zv::bench::startContext(context, window, stdb);
 
     std::unique_ptr<zv::tools::SimProcess> writers;
     if (run.writers > 0) {

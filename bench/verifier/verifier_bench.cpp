@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_context.h"
 #include "bench_orders.h"
 #include "bench_window.h"
 #include "demo_database.h"
@@ -47,11 +48,7 @@ std::string database(const std::string& root, int orders, const std::string& web
     const std::string work = root + "/verify-run";
     fs::remove_all(work);
     fs::copy(base, work, fs::copy_options::recursive);
-    zv::engine::Workspace ws;
-    zv::engine::WorkArea& kontro = ws.use(work + "/ST_DB/S_KONTRO.KVX", "", false, false);
-    kontro.goTop();
-    kontro.fieldPut(kontro.fieldPos("KV_SO"), zv::rt::Value::text(web));
-    kontro.commit();
+    zv::bench::setWebLocation(work + "/ST_DB/", web);
     return work + "/ST_DB/";
 }
 
@@ -110,11 +107,8 @@ int main(int argc, char** argv) {
     }
 
     zv::http::GLOBALVARIABLE context;
-    zv::http::GLOBALVARIABLE::setInstance(&context);
     zv::bench::BenchWindow window;
-    context.OWINSTARTING = &window;
-    context.CLOKASISTDB = stdb;
-    if (!zv::import::checkAccountingDatabase(context, window)) return 1;
+    zv::bench::startContext(context, window, stdb);
     auto& verifier = zv::import::verifier();
     const auto start = Clock::now();
     verifier.runPass(stdb, window);  // the pass before the first cycle
