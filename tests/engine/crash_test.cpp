@@ -4,8 +4,6 @@
 // checked as the package would find it, then a writable open runs recovery, and then every tag
 // must be sound with every record findable by its key.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "child_entry.h"
 #include "import/engine/workspace.h"
 #include "platform/fault_injection.h"
 #include "runtime/runtime_error.h"
@@ -48,6 +47,16 @@ void runSequence(const std::string& table, const EngineOptions& options) {
     a.deleteRecord();
     a.unlockAll();
     ws.closeAll();
+}
+
+// args: table, journal folder, N: runs the sequence and stops dead before its N-th write.
+ZV_CHILD_ENTRY(crashedSequence) {
+    rt::settings().ansi = false;
+    EngineOptions options;
+    options.journalFolder = args[1];
+    platform::setCrashAtWrite(platform::fileWriteCount() + std::stoull(args[2]));
+    runSequence(args[0], options);
+    return 0;
 }
 
 constexpr uint32_t kAppended = 341;  // the fixture holds 340 records
@@ -150,17 +159,9 @@ TEST(CrashPoints, EveryWriteOfAppendKeyChangeAndDeleteIsRecovered) {
         Copy copy = freshCopy(dir, "n" + std::to_string(n));
         EngineOptions options;
         options.journalFolder = copy.journals;
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            platform::setCrashAtWrite(platform::fileWriteCount() + n);
-            runSequence(copy.table, options);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_EQ(WEXITSTATUS(status), n <= writes.size() ? platform::kCrashExitCode : 0);
+        ASSERT_EQ(testsupport::runChild("crashedSequence",
+                                        {copy.table, options.journalFolder, std::to_string(n)}),
+                  n <= writes.size() ? platform::kCrashExitCode : 0);
 
         Check before = check(copy.table);
         // Only the appended record may lack its keys (until its commit): every other record,

@@ -1,8 +1,6 @@
 // Sharing between real processes: concurrent appends, record and file locks across processes,
 // work areas of one process that must not release each other's locks.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -12,6 +10,7 @@
 #include "import/engine/workspace.h"
 #include "platform/file.h"
 #include "runtime/runtime_error.h"
+#include "child_entry.h"
 #include "runtime/settings.h"
 #include "test_support.h"
 
@@ -20,51 +19,78 @@ namespace {
 
 using rt::Value;
 
-// A forked child running `body`; two pipes carry one-byte messages each way. The child's exit
-// status is body's result (100 when it threw).
+// This test program again as a second process, running one child entry; its standard input and
+// output carry one-byte messages each way. Its exit code is the entry's result (100 when it threw).
 class Child {
   public:
-    explicit Child(std::function<int(Child&)> body) {
-        if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0) throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            int rc = 100;
-            try {
-                rc = body(*this);
-            } catch (...) {
-            }
-            ::_exit(rc);
-        }
+    Child(const std::string& entry, std::vector<std::string> args)
+        : process_(testsupport::startChild(entry, std::move(args),
+                                           {.pipeInput = true, .pipeOutput = true})) {
+        if (!process_->started()) throw std::runtime_error("cannot start the child " + entry);
     }
-    ~Child() {
-        if (pid_ > 0 && !waited_) wait();
-        for (int fd : {toChild_[0], toChild_[1], toParent_[0], toParent_[1]}) ::close(fd);
-    }
-    // From the parent.
-    void send(char c) { ASSERT_EQ(::write(toChild_[1], &c, 1), 1); }
-    char receive() {
-        char c = 0;
-        return ::read(toParent_[0], &c, 1) == 1 ? c : '\0';
-    }
-    int wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    // From the child.
-    void tell(char c) { (void)!::write(toParent_[1], &c, 1); }
-    char await() {
-        char c = 0;
-        return ::read(toChild_[0], &c, 1) == 1 ? c : '\0';
-    }
+    void send(char c) { process_->send(c); }
+    char receive() { return process_->receive(); }
+    int wait() { return process_->wait(); }
 
   private:
-    pid_t pid_ = -1;
-    bool waited_ = false;
-    int toChild_[2]{-1, -1};
-    int toParent_[2]{-1, -1};
+    std::unique_ptr<testsupport::SpawnedProcess> process_;
 };
+
+// The table as the test's fixture sets it up: OEM lock offsets.
+void useTestSettings() {
+    rt::settings().ansi = false;
+}
+
+// args: table, child number, appends.
+ZV_CHILD_ENTRY(appendConcurrently) {
+    useTestSettings();
+    const int c = std::stoi(args[1]), kPerChild = std::stoi(args[2]);
+    Workspace ws;
+    WorkArea& a = ws.use(args[0], "", /*shared=*/true, /*readOnly=*/false);
+    testsupport::tellParent('r');
+    testsupport::awaitParent();  // start together
+    for (int i = 0; i < kPerChild; ++i) {
+        while (!a.append(/*releaseLocks=*/true)) {
+            if (!a.netErr()) return 2;
+            std::this_thread::yield();  // the caller retries; the engine never waits
+        }
+        a.fieldPut(1, Value::integer(c * 100000 + i));
+        a.fieldPut(2, Value::text("P" + std::to_string(c)));
+        a.fieldPut(3, Value::date(rt::Date::fromYmd(2026, 1, 1).addDays(i % 50)));
+        a.unlockAll();
+    }
+    ws.closeAll();
+    return 0;
+}
+
+// args: table.
+ZV_CHILD_ENTRY(lockRecordThenFile) {
+    useTestSettings();
+    Workspace ws;
+    WorkArea& a = ws.use(args[0], "", true, false);
+    testsupport::tellParent('o');
+    testsupport::awaitParent();  // the parent stands on record 5 before it is changed
+    if (!a.rlock(5)) return 1;
+    a.goTo(5);
+    a.fieldPut(2, Value::text("CHANGED"));
+    a.commit();
+    testsupport::tellParent('l');
+    testsupport::awaitParent();
+    a.unlockAll();
+    if (!a.flock()) return 2;
+    testsupport::tellParent('f');
+    testsupport::awaitParent();
+    return 0;
+}
+
+// args: table. Exit code: 1 when record 3 could be locked, plus 2 when record 4 could.
+ZV_CHILD_ENTRY(probeRecordsThreeAndFour) {
+    useTestSettings();
+    Workspace other;
+    WorkArea& a = other.use(args[0], "", true, false);
+    bool three = a.rlock(3), four = a.rlock(4);
+    return (three ? 1 : 0) | (four ? 2 : 0);
+}
 
 class Sharing : public ::testing::Test {
   protected:
@@ -99,24 +125,9 @@ TEST_F(Sharing, ThreeProcessesAppendingAtOnceGiveDistinctRecordsAndCleanIndexes)
     const int kPerChild = 1000;
     std::vector<std::unique_ptr<Child>> children;
     for (int c = 1; c <= 3; ++c) {
-        children.push_back(std::make_unique<Child>([&, c](Child& self) {
-            Workspace ws;
-            WorkArea& a = ws.use(path_, "", /*shared=*/true, /*readOnly=*/false);
-            self.tell('r');
-            self.await();  // start together
-            for (int i = 0; i < kPerChild; ++i) {
-                while (!a.append(/*releaseLocks=*/true)) {
-                    if (!a.netErr()) return 2;
-                    std::this_thread::yield();  // the caller retries; the engine never waits
-                }
-                a.fieldPut(1, Value::integer(c * 100000 + i));
-                a.fieldPut(2, Value::text("P" + std::to_string(c)));
-                a.fieldPut(3, Value::date(rt::Date::fromYmd(2026, 1, 1).addDays(i % 50)));
-                a.unlockAll();
-            }
-            ws.closeAll();
-            return 0;
-        }));
+        children.push_back(std::make_unique<Child>(
+            "appendConcurrently", std::vector<std::string>{path_, std::to_string(c),
+                                                           std::to_string(kPerChild)}));
     }
     for (auto& c : children) ASSERT_EQ(c->receive(), 'r');
     for (auto& c : children) c->send('g');
@@ -145,23 +156,7 @@ TEST_F(Sharing, ThreeProcessesAppendingAtOnceGiveDistinctRecordsAndCleanIndexes)
 }
 
 TEST_F(Sharing, LocksOfAnotherProcessAreRefusedAtOnce) {
-    Child other([&](Child& self) {
-        Workspace ws;
-        WorkArea& a = ws.use(path_, "", true, false);
-        self.tell('o');
-        self.await();  // the parent stands on record 5 before it is changed
-        if (!a.rlock(5)) return 1;
-        a.goTo(5);
-        a.fieldPut(2, Value::text("CHANGED"));
-        a.commit();
-        self.tell('l');
-        self.await();
-        a.unlockAll();
-        if (!a.flock()) return 2;
-        self.tell('f');
-        self.await();
-        return 0;
-    });
+    Child other("lockRecordThenFile", {path_});
     Workspace ws;
     WorkArea& a = ws.use(path_, "", true, false);
     ASSERT_EQ(other.receive(), 'o');
@@ -225,12 +220,7 @@ TEST_F(Sharing, ClosingOneWorkAreaKeepsTheOtherWorkAreasLocks) {
     EXPECT_FALSE(second.rlock(3));  // work areas of one process exclude each other too
     ASSERT_TRUE(ws.close("FIRST"));
     EXPECT_EQ(ws.find("FIRST"), nullptr);
-    Child probe([&](Child&) {
-        Workspace other;
-        WorkArea& a = other.use(path_, "", true, false);
-        bool three = a.rlock(3), four = a.rlock(4);
-        return (three ? 1 : 0) | (four ? 2 : 0);
-    });
+    Child probe("probeRecordsThreeAndFour", {path_});
     EXPECT_EQ(probe.wait(), 1) << "record 3 must be free, record 4 still held by SECOND";
     EXPECT_TRUE(second.isLocked(4));
 }

@@ -3,13 +3,12 @@
 // instead of terminating, and recovery mends by keys when another process wrote the index after
 // the crash (so the journal's page images may not be put back).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include "child_entry.h"
 #include "import/engine/workspace.h"
 #include "platform/fault_injection.h"
 #include "runtime/runtime_error.h"
@@ -109,14 +108,28 @@ TEST_F(Recovery, AFailedCommitWhileUnwindingIsANoticeNotATermination) {
     EXPECT_NE(notices[0].find("index does not match the table"), std::string::npos);
 }
 
+void changeRecordTen(WorkArea& a) {
+    a.goTo(10);
+    ASSERT_TRUE(a.rlock(10));
+    a.fieldPut(a.fieldPos("KVSO_ID"), Value::integer(123456));
+    a.commit();
+}
+
+// args: table, journal folder, N: the change of record 10, stopped dead before its N-th write.
+ZV_CHILD_ENTRY(crashedChangeOfRecordTen) {
+    rt::settings().ansi = false;
+    EngineOptions options;
+    options.journalFolder = args[1];
+    Workspace ws(options);
+    WorkArea& a = ws.use(args[0], "", true, false);
+    platform::setCrashAtWrite(platform::fileWriteCount() + std::stoull(args[2]));
+    changeRecordTen(a);
+    return 0;
+}
+
 TEST_F(Recovery, AfterAnotherWriterMovedTheCounterTheStaleKeyIsMendedByKey) {
     // Find the write of record 10's bytes in its key change: the new key is in by then.
-    auto change = [&](WorkArea& a) {
-        a.goTo(10);
-        ASSERT_TRUE(a.rlock(10));
-        a.fieldPut(a.fieldPos("KVSO_ID"), Value::integer(123456));
-        a.commit();
-    };
+    auto change = changeRecordTen;
     uint64_t recordWrite = 0;
     {
         test::TempDir dryDir;
@@ -137,19 +150,9 @@ TEST_F(Recovery, AfterAnotherWriterMovedTheCounterTheStaleKeyIsMendedByKey) {
     }
     ASSERT_GT(recordWrite, 0u);
 
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        Workspace ws(options_);
-        WorkArea& a = ws.use(salord(), "", true, false);
-        platform::setCrashAtWrite(platform::fileWriteCount() + recordWrite);
-        change(a);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), platform::kCrashExitCode);
+    ASSERT_EQ(testsupport::runChild("crashedChangeOfRecordTen",
+                                    {salord(), options_.journalFolder, std::to_string(recordWrite)}),
+              platform::kCrashExitCode);
     ASSERT_FALSE(test::checkerProblems(salord()).empty());  // the new key is there, extra
 
     {

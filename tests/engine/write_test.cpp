@@ -2,13 +2,12 @@
 // checker, refusals (overflow, unlocked, read-only, unwritable tags), creation, and the
 // workspace's alias handling.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
+#include "child_entry.h"
 #include "import/engine/workspace.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
@@ -212,33 +211,29 @@ TEST_F(Writing, ATagWeCannotEvaluateMakesTheTableReadOnlyForUsWithAReason) {
     EXPECT_EQ(a.recCount(), count);
 }
 
+// args: table. Creates it with a character tag and three keys.
+ZV_CHILD_ENTRY(createCharacterTable) {
+    rt::settings().ansi = false;
+    const std::string path = args[0];
+    Workspace ws;
+    ws.create(path, {{"KODE", 'C', 4, 0}});
+    WorkArea& a = ws.use(path, "", false, false);
+    TagDef tag;
+    tag.name = "KODE";
+    tag.key = "KODE";
+    a.addTag(tag);
+    for (const char* k : {"AAAA", "QQQQ", "CCCC"}) {
+        a.append();
+        a.fieldPut(1, Value::text(k));
+    }
+    return 0;
+}
+
 TEST_F(Writing, CharacterKeysOutOfByteOrderMakeWritesRefuse) {
     std::string path = dir_.file("ORDER.KVX");
     // Built by another process: the order check runs once per program run and table, so this
     // process must meet the table first after the damage.
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 1;
-        try {
-            Workspace ws;
-            ws.create(path, {{"KODE", 'C', 4, 0}});
-            WorkArea& a = ws.use(path, "", false, false);
-            TagDef tag;
-            tag.name = "KODE";
-            tag.key = "KODE";
-            a.addTag(tag);
-            for (const char* k : {"AAAA", "QQQQ", "CCCC"}) {
-                a.append();
-                a.fieldPut(1, Value::text(k));
-            }
-            rc = 0;
-        } catch (...) {
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(testsupport::runChild("createCharacterTable", {path}), 0);
     // As if another program had ordered the tag by its own collation.
     patchFile(dir_.file("ORDER.CDX"), "CCCC", "ZZZZ");  // AAAA, ZZZZ, QQQQ
     Workspace ws;

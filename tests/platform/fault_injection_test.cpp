@@ -1,8 +1,6 @@
 // The write seam: what the observer sees, and crash points taken from the environment in a real
 // child process (this test binary run again), with the log a harness reads.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/file.h"
+#include "spawned_process.h"
 
 namespace zv::platform {
 namespace {
@@ -89,20 +88,13 @@ TEST(FaultSeam, EnvironmentCrashPointStopsTheChildBeforeThatWriteAndLogsTheOnesB
         SCOPED_TRACE("crash at " + std::to_string(c.crashAt));
         fs::path dir = makeTempDir();
         fs::path log = dir / "writes.log";
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::setenv("ZV_SEAM_TEST_CHILD", dir.c_str(), 1);
-            ::setenv("ZV_CRASH_AT_WRITE", std::to_string(c.crashAt).c_str(), 1);
-            ::setenv("ZV_CRASH_AT_WRITE_LOG", log.c_str(), 1);
-            ::execl("/proc/self/exe", "fault_seam_child",
-                    "--gtest_filter=FaultSeam.EnvironmentCrashPoint*", nullptr);
-            ::_exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        testsupport::SpawnedProcess child(
+            testsupport::currentProgram(), {"--gtest_filter=FaultSeam.EnvironmentCrashPoint*"},
+            {.environment = {{"ZV_SEAM_TEST_CHILD", dir.string()},
+                             {"ZV_CRASH_AT_WRITE", std::to_string(c.crashAt)},
+                             {"ZV_CRASH_AT_WRITE_LOG", log.string()}}});
+        ASSERT_TRUE(child.started());
+        EXPECT_EQ(child.wait(), c.status);
         EXPECT_EQ(slurp(dir / "a.bin"), c.a);
         EXPECT_EQ(slurp(dir / "b.bin"), c.b);
         std::istringstream lines(slurp(log));

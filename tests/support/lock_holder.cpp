@@ -3,7 +3,8 @@
 namespace zv::testsupport {
 
 LockHolder::LockHolder(const std::string& tablePath, const What& what)
-    : process_(ZV_LOCK_HOLDER, {tablePath, what.kind, std::to_string(what.recno)}) {
+    : process_(ZV_LOCK_HOLDER, {tablePath, what.kind, std::to_string(what.recno)},
+               {.pipeInput = true, .pipeOutput = true}) {
     reply_ = process_.started() ? process_.readLine() : "not started";
     held_ = reply_ == "locked";
 }

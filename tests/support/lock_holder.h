@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "piped_process.h"
+#include "spawned_process.h"
 
 namespace zv::testsupport {
 
@@ -39,7 +39,7 @@ class LockHolder {
     void release();
 
   private:
-    tools::PipedProcess process_;
+    SpawnedProcess process_;
     bool held_ = false;
     std::string reply_;
 };

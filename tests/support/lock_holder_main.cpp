@@ -3,9 +3,6 @@
 // user's append of it holds it; index: the writer lock of its index; index-read: one reader's
 // lock). Opens the table shared, takes the lock, prints "locked" (or "busy" when someone else
 // has it) and holds it until its standard input ends.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -13,18 +10,15 @@
 #include "import/engine/table.h"
 #include "import/engine/table_index.h"
 #include "import/engine/workspace.h"
+#include "platform/file.h"
 
 namespace {
-// The record lock byte of `recno` on a descriptor of its own, kept until the process ends.
+// The record lock byte of `recno` on a file handle of its own, kept until the process ends.
 bool lockAppended(zv::engine::WorkArea& area, uint32_t recno) {
     const zv::engine::ByteRange r = area.table().lockScheme().record(recno);
-    const int fd = ::open(area.path().c_str(), O_RDWR);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(r.offset);
-    lock.l_len = static_cast<off_t>(r.length);
-    return fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
+    static std::unique_ptr<zv::platform::File> own = zv::platform::File::open(
+        area.path(), zv::platform::Access::ReadWrite, zv::platform::Share::None);
+    return own && own->lockRange(r.offset, r.length);
 }
 
 int holdUntilInputEnds(bool locked) {
