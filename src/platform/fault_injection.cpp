@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <mutex>
 
+// The log is read line by line on every platform: no CR LF from a text-mode descriptor.
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
 namespace zv::platform {
 
 namespace {
@@ -38,7 +43,7 @@ void logWrite(const std::string& logPath, uint64_t counter, FileChangeKind kind,
     std::string line = std::to_string(counter) + '\t' +
                        (kind == FileChangeKind::Write ? "write" : "truncate") + '\t' + path +
                        '\t' + std::to_string(offset) + '\t' + std::to_string(length) + '\n';
-    int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_BINARY, 0644);
     if (fd < 0) return;  // tracing must never change what the program does
     [[maybe_unused]] ssize_t w = ::write(fd, line.data(), line.size());
     ::close(fd);

@@ -11,12 +11,14 @@ namespace zv::platform {
 namespace {
 thread_local int t_openError = 0;
 
-// Exclusive opens refuse every other opener and are refused by any; the other modes let
-// readers and writers in, as the accounting package's shared opens do.
+// Exclusive opens refuse every other reader and writer and are refused by any; the other modes
+// let readers and writers in, as the accounting package's shared opens do. An exclusive open
+// still lets its holder remove the name (a journal is removed before its handle closes, so that
+// nobody takes it for an orphan meanwhile); Windows removes it at the last close.
 DWORD shareFlags(Share share) {
     switch (share) {
         case Share::Exclusive:
-            return 0;
+            return FILE_SHARE_DELETE;
         case Share::DenyNone:
             return FILE_SHARE_READ | FILE_SHARE_WRITE;
         case Share::None:

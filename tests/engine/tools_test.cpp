@@ -2,12 +2,12 @@
 // the demo database maker (layouts, orders and key texts the importer relies on).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 #include "demo_database.h"
 #include "import/engine/workspace.h"
 #include "runtime/settings.h"
+#include "spawned_process.h"
 #include "table_check.h"
 #include "test_support.h"
 
@@ -18,10 +18,12 @@ using rt::Value;
 namespace fs = std::filesystem;
 
 int runChecker(const fs::path& folder, const std::string& table = {}) {
-    std::string cmd =
-        std::string(ZV_KVXCHECK_EXE) + " '" + folder.string() + "' " + table + " > /dev/null 2>&1";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> args{folder.string()};
+    if (!table.empty()) args.push_back(table);
+    testsupport::SpawnedProcess checker(
+        ZV_KVXCHECK_EXE, args,
+        {.outputFile = testsupport::kNullDevice, .errorFile = testsupport::kNullDevice});
+    return checker.started() ? checker.wait() : -1;
 }
 
 class Tools : public ::testing::Test {

@@ -255,7 +255,9 @@ TEST_F(Writing, TheStructuralIndexIsFoundWhateverTheCaseOfItsName) {
     a.fieldPut(a.fieldPos("SALORD_ID"), Value::integer(123456));
     ws.closeAll();
     EXPECT_EQ(test::checkerProblems(table("S_SALOEX")), std::vector<std::string>{});
-    EXPECT_FALSE(fs::exists(db_ / "S_SALOEX.CDX"));  // maintained in place, not made anew
+    // Maintained in place, not made anew (by its name as listed: Windows finds either case).
+    for (const fs::directory_entry& e : fs::directory_iterator(db_))
+        EXPECT_NE(e.path().filename(), "S_SALOEX.CDX");
 }
 
 TEST_F(Writing, CreatedTablesRoundTripTextInTheTablesCodePage) {

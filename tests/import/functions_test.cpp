@@ -10,6 +10,7 @@
 #include "import/engine/workspace.h"
 #include "import/functions.h"
 #include "import/lock_retry.h"
+#include "child_entry.h"
 #include "import_harness.h"
 #include "lock_holder.h"
 #include "runtime/call_level.h"
@@ -207,19 +208,22 @@ TEST_F(GuardedAppend, TableWithoutValidityFieldIsNotMarked) {
     EXPECT_TRUE(workspace().current()->isLocked(5));
 }
 
+// args: S_SALORD's path. Another user's append, marked and committed.
+ZV_CHILD_ENTRY(appendMarkedOrder) {
+    engine::Workspace own;
+    engine::WorkArea& area = own.use(args[0], "S_SALORD", true, false);
+    if (!area.append(false)) return 1;
+    area.fieldPut(area.fieldPos("DBF_VLD"), Value::text("MTST"));
+    area.fieldPut(area.fieldPos("KVSO_ID"), Value::integer(777));
+    own.closeAll();
+    return 0;
+}
+
 TEST_F(GuardedAppend, AnotherUsersAppendInBetweenLeavesTheBlankRecord) {
     ASSERT_TRUE(VOOpenTable("S_SALORD.KVX", "S_SALORD", db_, true));
     const uint32_t before = workspace().current()->recCount();
     const std::string path = table("S_SALORD.KVX");
-    ChildProcess other([path](Channel&) {
-        engine::Workspace own;
-        engine::WorkArea& area = own.use(path, "S_SALORD", true, false);
-        if (!area.append(false)) return 1;
-        area.fieldPut(area.fieldPos("DBF_VLD"), Value::text("MTST"));
-        area.fieldPut(area.fieldPos("KVSO_ID"), Value::integer(777));
-        own.closeAll();
-        return 0;
-    });
+    ChildProcess other("appendMarkedOrder", {path});
     ASSERT_EQ(other.wait(), 0);
     EXPECT_FALSE(VOAppendAfterCount(before, false));
     engine::WorkArea& area = *workspace().current();

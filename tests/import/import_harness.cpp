@@ -1,14 +1,15 @@
 #include "import_harness.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "import/error_box.h"
 #include "import/functions.h"
 #include "import/numbering.h"
+#include "child_entry.h"
 
 namespace zv::import::test {
 
@@ -62,70 +63,48 @@ void ImportTest::openCycleTables() {
         ASSERT_TRUE(VOOpenTable(std::string(name) + ".KVX", name, db_, true)) << name;
 }
 
-Channel::Channel() {
-    if (::pipe(toChild_) != 0 || ::pipe(toParent_) != 0) std::abort();
-}
-Channel::~Channel() {
-    close();
-}
-void Channel::close() {
-    for (int* fd : {&toChild_[0], &toChild_[1], &toParent_[0], &toParent_[1]}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
-    in_ = out_ = -1;
-}
-void Channel::becomeChild() {
-    ::close(toChild_[1]);
-    ::close(toParent_[0]);
-    toChild_[1] = toParent_[0] = -1;
-    in_ = toChild_[0];
-    out_ = toParent_[1];
-}
-void Channel::becomeParent() {
-    ::close(toChild_[0]);
-    ::close(toParent_[1]);
-    toChild_[0] = toParent_[1] = -1;
-    in_ = toParent_[0];
-    out_ = toChild_[1];
-}
 void Channel::send(char message) {
-    [[maybe_unused]] ssize_t n = ::write(out_, &message, 1);
+    if (process_)
+        process_->send(message);
+    else
+        testsupport::tellParent(message);
 }
 char Channel::receive() {
-    char message = '\0';
-    return ::read(in_, &message, 1) == 1 ? message : '\0';
+    return process_ ? process_->receive() : testsupport::awaitParent();
+}
+void Channel::close() {
+    if (process_) process_->closeInput();
 }
 
-ChildProcess::ChildProcess(std::function<int(Channel&)> body) {
-    pid_ = ::fork();
-    if (pid_ < 0) std::abort();
-    if (pid_ == 0) {
-        channel_.becomeChild();
-        int code = 99;
-        try {
-            code = body(channel_);
-        } catch (...) {
-            code = 98;
-        }
-        ::_exit(code);
-    }
-    channel_.becomeParent();
+ChildProcess::ChildProcess(const std::string& entry, std::vector<std::string> args)
+    : process_(testsupport::startChild(entry, std::move(args),
+                                       {.pipeInput = true, .pipeOutput = true})),
+      channel_(process_.get()) {
+    if (!process_->started()) std::abort();
 }
 
 ChildProcess::~ChildProcess() {
-    channel_.close();
     wait();
 }
 
 int ChildProcess::wait() {
-    if (pid_ > 0) {
-        int status = 0;
-        if (::waitpid(pid_, &status, 0) == pid_)
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        pid_ = -1;
-    }
-    return status_;
+    return process_->wait();
+}
+
+ChildContext::ChildContext(uint16_t noSecara, bool perDivision) {
+    context_.OWINSTARTING = &window_;
+    context_.WNOSECARA = noSecara;
+    context_.LNOPERDIVISI = perDivision;
+    http::GLOBALVARIABLE::setInstance(&context_);
+    setErrorBoxHandler([](const std::string& text) { std::fprintf(stderr, "box: %s\n", text.c_str()); });
+    setLockRetryWait(1);
+    setDivisionIdWidth(3);
+}
+
+ChildContext::~ChildContext() {
+    workspace().closeAll();
+    setErrorBoxHandler({});
+    http::GLOBALVARIABLE::setInstance(nullptr);
 }
 
 }  // namespace zv::import::test

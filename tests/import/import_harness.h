@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "http/global_variable.h"
 #include "http/window_link.h"
 #include "runtime/settings.h"
+#include "spawned_process.h"
 
 namespace zv::import::test {
 
@@ -59,32 +61,25 @@ class ImportTest : public ::testing::Test {
     rt::Settings savedSettings_;
 };
 
-// Two pipes between the test and one child process: single-byte messages both ways.
+// The byte channel between the test and one child process: single-byte messages both ways.
+// Default-constructed, in the child, its other end is the test.
 class Channel {
   public:
-    Channel();
-    ~Channel();
-    Channel(const Channel&) = delete;
-    Channel& operator=(const Channel&) = delete;
+    Channel() = default;
+    explicit Channel(testsupport::SpawnedProcess* process) : process_(process) {}
     void send(char message);  // to the other side
     char receive();           // blocks; '\0' when the other side has gone
-    void becomeChild();       // after fork: keep the child's ends
-    void becomeParent();      // after fork: keep the parent's ends
     void close();             // the other side then receives '\0'
 
   private:
-    int toChild_[2] = {-1, -1};
-    int toParent_[2] = {-1, -1};
-    int in_ = -1;
-    int out_ = -1;
+    testsupport::SpawnedProcess* process_ = nullptr;
 };
 
-// A forked child running `body` (its exit code). The child must not touch the parent's work
-// areas: it opens its own (a fresh engine::Workspace, or workspace() when the parent had none
-// open) and ends with _exit, so no destructor of the parent's objects runs in it.
+// This test program again, running the child entry `entry` with `args` (its exit code; 100 when
+// it threw). The child shares no work area with the test: it opens its own.
 class ChildProcess {
   public:
-    explicit ChildProcess(std::function<int(Channel&)> body);
+    ChildProcess(const std::string& entry, std::vector<std::string> args);
     ~ChildProcess();  // waits for the child
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -92,9 +87,22 @@ class ChildProcess {
     int wait();  // exit code; -1 when it did not exit normally
 
   private:
+    std::unique_ptr<testsupport::SpawnedProcess> process_;
     Channel channel_;
-    int pid_ = -1;
-    int status_ = -1;
+};
+
+// In a child entry: the import context the harness gives each test (window, boxes, the short
+// lock-retry wait), with the numbering rule the test passes on.
+class ChildContext {
+  public:
+    ChildContext(uint16_t noSecara = 3, bool perDivision = false);
+    ~ChildContext();
+    ChildContext(const ChildContext&) = delete;
+    ChildContext& operator=(const ChildContext&) = delete;
+
+  private:
+    http::GLOBALVARIABLE context_;
+    RecordingWindow window_;
 };
 
 }  // namespace zv::import::test

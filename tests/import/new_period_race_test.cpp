@@ -12,6 +12,7 @@
 #include "import/engine/workspace.h"
 #include "import/functions.h"
 #include "import/order_import.h"
+#include "child_entry.h"
 #include "import_harness.h"
 #include "sim_process.h"
 
@@ -62,6 +63,15 @@ int importOrders(Channel& channel, const std::string& db, rt::Date date, int64_t
     return 0;
 }
 
+// args: database folder, date (yyyymmdd), division, first server id, numbering period, per
+// division (0 or 1).
+ZV_CHILD_ENTRY(periodImporter) {
+    ChildContext context(static_cast<uint16_t>(std::stoi(args[4])), args[5] == "1");
+    Channel channel;
+    return importOrders(channel, args[0], rt::Date::fromDtos(args[1]), std::stoll(args[2]),
+                        static_cast<uint32_t>(std::stoul(args[3])));
+}
+
 class NewPeriodRace : public ImportTest {};
 
 TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDistinctNumbers) {
@@ -96,8 +106,10 @@ TEST_F(NewPeriodRace, ImporterAndPackageUserStartingAPeriodKeepOneCounterAndDist
             ASSERT_TRUE(simulator.ready());
             const std::string db = db_;
             const uint32_t serverIds = 700000 + 10 * round;
-            ChildProcess importer(
-                [&](Channel& c) { return importOrders(c, db, date, rule.division, serverIds); });
+            ChildProcess importer("periodImporter",
+                                  {db, date.dtos(), std::to_string(rule.division),
+                                   std::to_string(serverIds), std::to_string(rule.period),
+                                   rule.perDivision ? "1" : "0"});
             ASSERT_EQ(importer.channel().receive(), 'o');
             simulator.go();
             importer.channel().send('g');

@@ -8,6 +8,7 @@
 #include "import/engine/workspace.h"
 #include "import/functions.h"
 #include "import/numbering.h"
+#include "child_entry.h"
 #include "import_harness.h"
 
 namespace zv::import::test {
@@ -55,6 +56,13 @@ int numberOrders(Channel& channel, const std::string& db, int process, rt::Date 
     return 0;
 }
 
+// args: database folder, process number (0 or 1), date (yyyymmdd).
+ZV_CHILD_ENTRY(numberingImporter) {
+    ChildContext context;
+    Channel channel;
+    return numberOrders(channel, args[0], std::stoi(args[1]), rt::Date::fromDtos(args[2]));
+}
+
 class NumberingConcurrency : public ImportTest {};
 
 TEST_F(NumberingConcurrency, TwoProcessesNumberDistinctOrdersAndKeepTheCounters) {
@@ -65,8 +73,8 @@ TEST_F(NumberingConcurrency, TwoProcessesNumberDistinctOrdersAndKeepTheCounters)
 
     const auto start = std::chrono::steady_clock::now();
     {
-        ChildProcess first([&](Channel& c) { return numberOrders(c, db, 0, date); });
-        ChildProcess second([&](Channel& c) { return numberOrders(c, db, 1, date); });
+        ChildProcess first("numberingImporter", {db, "0", date.dtos()});
+        ChildProcess second("numberingImporter", {db, "1", date.dtos()});
         ASSERT_EQ(first.channel().receive(), 'o');
         ASSERT_EQ(second.channel().receive(), 'o');
         first.channel().send('g');

@@ -10,6 +10,7 @@
 #include "import/engine/workspace.h"
 #include "import/functions.h"
 #include "import/numbering.h"
+#include "child_entry.h"
 #include "import_harness.h"
 #include "lock_holder.h"
 
@@ -168,37 +169,42 @@ TEST_F(DocumentNumbers, PeriodOutsideOneToThreeCountsFromOneWithoutCounter) {
     }
 }
 
+// args: S_KONTNO's path. Two creators of the 2031 counter record: the quicker (higher) one
+// writes its key first, then gives way to the lower one when the test says.
+ZV_CHILD_ENTRY(counterCreators) {
+    Channel channel;
+    engine::Workspace own;
+    engine::WorkArea& kontno = own.use(args[0], "", true, false);
+    auto putKey = [&] {
+        kontno.fieldPut(kontno.fieldPos("UNTUK"), Value::integer(5));
+        kontno.fieldPut(kontno.fieldPos("DIVISI_ID"), Value::integer(0));
+        kontno.fieldPut(kontno.fieldPos("TAHUN"), Value::integer(2031));
+        kontno.commit();
+    };
+    if (!kontno.append(false)) return 1;  // a creator that has not written its key yet
+    const uint32_t lower = kontno.recno();
+    if (!kontno.append(false)) return 1;  // a quicker one
+    const uint32_t higher = kontno.recno();
+    putKey();
+    channel.send('h');
+    if (channel.receive() != 'g') return 2;
+    kontno.goTo(lower);
+    putKey();
+    kontno.goTo(higher);  // the quicker one gives way
+    kontno.deleteRecord();
+    kontno.commit();
+    kontno.unlockAll();
+    channel.send('d');
+    channel.receive();
+    return 0;
+}
+
 // Another user's new counter record found and waited for, then given up by its creator in
 // favour of a lower one: the lower one is taken, never the deleted record.
 TEST_F(DocumentNumbers, CounterRecordGivenUpWhileWaitedForIsLeftForTheLowerOne) {
     const Date date = Date::fromYmd(2031, 3, 15);
     const std::string path = table("S_KONTNO.KVX");
-    ChildProcess creators([path](Channel& channel) {
-        engine::Workspace own;
-        engine::WorkArea& kontno = own.use(path, "", true, false);
-        auto putKey = [&] {
-            kontno.fieldPut(kontno.fieldPos("UNTUK"), Value::integer(5));
-            kontno.fieldPut(kontno.fieldPos("DIVISI_ID"), Value::integer(0));
-            kontno.fieldPut(kontno.fieldPos("TAHUN"), Value::integer(2031));
-            kontno.commit();
-        };
-        if (!kontno.append(false)) return 1;  // a creator that has not written its key yet
-        const uint32_t lower = kontno.recno();
-        if (!kontno.append(false)) return 1;  // a quicker one
-        const uint32_t higher = kontno.recno();
-        putKey();
-        channel.send('h');
-        if (channel.receive() != 'g') return 2;
-        kontno.goTo(lower);
-        putKey();
-        kontno.goTo(higher);  // the quicker one gives way
-        kontno.deleteRecord();
-        kontno.commit();
-        kontno.unlockAll();
-        channel.send('d');
-        channel.receive();
-        return 0;
-    });
+    ChildProcess creators("counterCreators", {path});
     ASSERT_EQ(creators.channel().receive(), 'h');
     openCycleTables();
     const uint32_t lower = workspace().find("S_KONTNO")->recCount() - 1;

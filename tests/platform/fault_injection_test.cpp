@@ -64,6 +64,7 @@ TEST(FaultSeam, ObserverSeesEveryMutatingCallInOrderAndSyncStateFollows) {
     EXPECT_TRUE(f->hasUnsyncedWrites());
     ASSERT_TRUE(f->sync());
     EXPECT_FALSE(f->hasUnsyncedWrites());
+    f.reset();  // Windows removes no folder with a file open in it
     fs::remove_all(dir);
 }
 

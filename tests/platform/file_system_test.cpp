@@ -77,8 +77,7 @@ TEST(ProgramFolder, IsTheFolderOfThisExecutable) {
     const std::string folder = programFolder();
 #ifdef _WIN32
     ASSERT_TRUE(folder.ends_with("\\"));
-    // Built into the Win32 platform tests there.
-    EXPECT_TRUE(fs::exists(folder + "win32_platform_tests.exe"));
+    EXPECT_TRUE(fs::exists(folder + "platform_tests.exe"));
 #else
     ASSERT_TRUE(folder.ends_with("/"));
     EXPECT_TRUE(fs::exists(folder + "platform_tests"));
