@@ -4,24 +4,28 @@
 
 namespace zv::json::detail {
 
-std::string addedText(std::string text) {
-    size_t b = 0, e = text.size();
-    while (b < e && text[b] == ' ') ++b;
-    while (e > b && text[e - 1] == ' ') --e;
-    if (e - b != text.size()) {
-        text.erase(e);
-        text.erase(0, b);
+std::string_view addedText(std::string_view text, std::string& scratch) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (!std::memchr(text.data(), '\\', text.size())) return text;
+    scratch.clear();
+    scratch.reserve(text.size() + 16);
+    for (char c : text) {
+        if (c == '\\')
+            scratch += "\\u005C";
+        else
+            scratch += c;
     }
-    if (std::memchr(text.data(), '\\', text.size())) {
-        std::string out;
-        out.reserve(text.size() + 16);
-        for (char c : text) {
-            if (c == '\\')
-                out += "\\u005C";
-            else
-                out += c;
-        }
-        text = std::move(out);
+    return scratch;
+}
+
+std::string addedText(std::string text) {
+    std::string scratch;
+    const std::string_view added = addedText(std::string_view(text), scratch);
+    if (added.data() == scratch.data()) return scratch;
+    if (added.size() != text.size()) {
+        text.erase(static_cast<size_t>(added.data() - text.data()) + added.size());
+        text.erase(0, static_cast<size_t>(added.data() - text.data()));
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // JSONARRAY: an ordered list of JSONVALUE nodes, 1-based. ADD wraps as JSONOBJECT::ADD does.
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,11 @@ class JSONARRAY : public rt::Object {
     // ADD for a node that is not needed back, and for a value held in place (see JSONOBJECT).
     void append(NodeRef node) { items_.emplace_back(std::move(node)); }
     void append(JSONVALUE&& value) { items_.emplace_back(std::move(value)); }
+    // The parser's path: `n` items moved in from its stack (the sources are left empty).
+    void appendMoved(detail::MemberSlot* items, size_t n) {
+        items_.insert(items_.end(), std::make_move_iterator(items),
+                      std::make_move_iterator(items + n));
+    }
 
     // The node at `index` (1-based); an empty reference when out of range.
     NodeRef GETJSON(uint32_t index) const;

@@ -28,6 +28,15 @@ void JSONOBJECT::reserve(size_t members) {
     values_.reserve(members);
 }
 
+void JSONOBJECT::appendMoved(detail::ObjectKey* keys, detail::MemberSlot* values, size_t n) {
+    keys_.insert(keys_.end(), std::make_move_iterator(keys), std::make_move_iterator(keys + n));
+    values_.insert(values_.end(), std::make_move_iterator(values),
+                   std::make_move_iterator(values + n));
+    if (keyListMade_)
+        for (size_t i = keys_.size() - n; i < keys_.size(); ++i)
+            keyList_.emplace_back(keys_[i].view());
+}
+
 namespace {
 NodeRef appendReturning(JSONOBJECT& object, std::string_view key, NodeRef node) {
     object.append(key, node);

@@ -49,11 +49,8 @@ class JSONOBJECT : public rt::Object {
         addKey(key);
         values_.emplace_back(std::move(value));
     }
-    void append(detail::ObjectKey&& key, JSONVALUE&& value) {
-        if (keyListMade_) keyList_.emplace_back(key.view());
-        keys_.push_back(std::move(key));
-        values_.emplace_back(std::move(value));
-    }
+    // The parser's path: `n` members moved in from its stacks (the sources are left empty).
+    void appendMoved(detail::ObjectKey* keys, detail::MemberSlot* values, size_t n);
     // One member per key; a key without a value at its position gets a null member.
     void ADDARRAY(const std::vector<std::string>& keys, const std::vector<rt::Value>& values);
 

@@ -80,7 +80,7 @@ bool JSONPARSER::LOADFROMFILE(const std::string& fileName) {
 }
 
 bool JSONPARSER::PARSE() {
-    ok_ = detail::parseDocument(buffer(), root_, CERRMSG);
+    ok_ = detail::parseDocument(buffer(), root_, CERRMSG, &progress);
     return ok_;
 }
 

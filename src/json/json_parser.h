@@ -11,6 +11,7 @@
 // One thread; a parser and its tree are used by one caller at a time.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ class JSONPARSER {
 
     std::string CERRMSG;                  // last error; empty means none
     bool LESCAPESLASHESONOUTPUT = false;  // writer: escape "\" and "/" as well
+
+    // Called about every kProgressBytes of text while a load parses, so that a caller on a
+    // window's thread can let waiting events run during a long parse. The tree is incomplete
+    // meanwhile: the callback must not use this parser.
+    std::function<void()> progress;
+    static constexpr uint32_t kProgressBytes = 256 * 1024;
 
     const NodeRef& ROOTJSON() const { return root_; }
     // An object or array node becomes the root; anything else gives a fresh empty object root.

@@ -76,13 +76,7 @@ std::string_view MemberSlot::text() const {
     return {p, n};
 }
 
-void MemberSlot::setText(std::string_view text) {
-    if (text.size() <= kInlineMax) {
-        std::memcpy(b_, text.data(), text.size());
-        b_[kLength] = static_cast<char>(text.size());
-        setKind(kInlineText);
-        return;
-    }
+void MemberSlot::setFarText(std::string_view text) {
     char* p = new char[text.size()];
     std::memcpy(p, text.data(), text.size());
     const auto n = static_cast<uint32_t>(text.size());

@@ -21,6 +21,28 @@ class MemberSlot {
   public:
     explicit MemberSlot(JSONVALUE&& value);  // held in place
     explicit MemberSlot(NodeRef node);
+    MemberSlot() { setKind(kNull); }  // null
+    // The parser's path: each fills a null slot where it stands (a slot built elsewhere and
+    // moved in would be read back before its bytes are all written). A text is taken as it is
+    // (the caller has applied ADD's wrapping rule).
+    void holdText(std::string_view text) { setText(text); }
+    void holdInteger(int32_t value) {
+        std::memcpy(b_, &value, sizeof value);
+        setKind(kInteger);
+    }
+    void holdFloat(double value, int32_t decimals) {  // decimals 0..15
+        std::memcpy(b_, &value, sizeof value);
+        std::memcpy(b_ + 8, &decimals, sizeof decimals);
+        setKind(kFloat);
+    }
+    void holdLogic(bool value) {
+        b_[0] = value ? 1 : 0;
+        setKind(kLogic);
+    }
+    void holdContainer(rt::ObjectRef ref, bool array) {
+        new (b_) rt::ObjectRef(std::move(ref));
+        setKind(array ? kArray : kObject);
+    }
     MemberSlot(const MemberSlot& other);
     MemberSlot(MemberSlot&& other) noexcept {
         // Scalars and texts move by their bytes (a far text's block changes owner with them).
@@ -83,7 +105,16 @@ class MemberSlot {
     NodeRef* nodeRef() { return std::launder(reinterpret_cast<NodeRef*>(b_)); }
     const NodeRef* nodeRef() const { return std::launder(reinterpret_cast<const NodeRef*>(b_)); }
     std::string_view text() const;
-    void setText(std::string_view text);
+    void setText(std::string_view text) {
+        if (text.size() <= kInlineMax) {
+            std::memcpy(b_, text.data(), text.size());
+            b_[kLength] = static_cast<char>(text.size());
+            setKind(kInlineText);
+        } else {
+            setFarText(text);
+        }
+    }
+    void setFarText(std::string_view text);
 
     JSONVALUE toValue() const;
     void copyFrom(const MemberSlot& other);

@@ -2,13 +2,7 @@
 
 namespace zv::json::detail {
 
-ObjectKey::ObjectKey(std::string_view text) {
-    if (text.size() <= kTag) {
-        // Copy only the key's bytes; the rest of the inline room is never read.
-        std::memcpy(b_, text.data(), text.size());
-        b_[kTag] = static_cast<char>(text.size());
-        return;
-    }
+void ObjectKey::setFar(std::string_view text) {
     char* p = new char[text.size()];
     std::memcpy(p, text.data(), text.size());
     const auto n = static_cast<uint32_t>(text.size());

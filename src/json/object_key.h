@@ -12,7 +12,15 @@ namespace zv::json::detail {
 class ObjectKey {
   public:
     ObjectKey() { b_[kTag] = 0; }  // the empty key
-    explicit ObjectKey(std::string_view text);
+    explicit ObjectKey(std::string_view text) {
+        if (text.size() <= kTag) {
+            // Copy only the key's bytes; the rest of the inline room is never read.
+            std::memcpy(b_, text.data(), text.size());
+            b_[kTag] = static_cast<char>(text.size());
+        } else {
+            setFar(text);
+        }
+    }
     ObjectKey(const ObjectKey& other) : ObjectKey(other.view()) {}
     ObjectKey(ObjectKey&& other) noexcept {
         std::memcpy(b_, other.b_, sizeof b_);
@@ -43,6 +51,7 @@ class ObjectKey {
     static constexpr size_t kTag = 15;
     static constexpr char kFar = static_cast<char>(0x7F);
 
+    void setFar(std::string_view text);
     char* farData() const {
         char* p;
         std::memcpy(&p, b_, sizeof p);

@@ -1,5 +1,6 @@
 #include "json/parse_document.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -7,8 +8,10 @@
 #include "json/json_array.h"
 #include "json/json_object.h"
 #include "json/json_parser.h"
+#include "json/member_slot.h"
 #include "json/node_arena.h"
 #include "json/number_text.h"
+#include "json/object_key.h"
 
 namespace zv::json::detail {
 
@@ -27,6 +30,9 @@ struct TokenStops {
 };
 constexpr TokenStops kTokenStops;
 
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -34,12 +40,28 @@ int hexValue(char c) {
     return -1;
 }
 
+bool isDigit(char c) {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+static_assert(std::endian::native == std::endian::little, "the byte scan reads words as little-endian");
+
+// Bit 7 of each byte of the result is set where `word` holds `byte` (exact for the lowest such
+// byte, which is all the callers look at).
+uint64_t bytesEqual(uint64_t word, unsigned char byte) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t x = word ^ (kOnes * byte);
+    return (x - kOnes) & ~x & (kOnes << 7);
+}
+
 class ParseRun {
   public:
-    ParseRun(std::string_view text, std::string& error)
+    ParseRun(std::string_view text, std::string& error, const std::function<void()>* progress)
         : p_(text.data()),
           n_(static_cast<uint32_t>(text.size())),
           error_(error),
+          progress_(progress && *progress ? progress : nullptr),
+          nextProgress_(progress_ ? JSONPARSER::kProgressBytes : UINT32_MAX),
           arena_(NodeArena::create()) {}
     ~ParseRun() { arena_->close(); }
     ParseRun(const ParseRun&) = delete;
@@ -57,68 +79,57 @@ class ParseRun {
         return o;
     }
     bool enter(const char* label, uint32_t position);
+    // Every kProgressBytes of input the caller's progress callback runs once.
+    void progressAt(uint32_t o) {
+        if (o < nextProgress_) return;
+        nextProgress_ = o + JSONPARSER::kProgressBytes;
+        (*progress_)();
+    }
     uint32_t parseObject(uint32_t offset, JSONOBJECT& object);
     uint32_t parseArray(uint32_t offset, JSONARRAY& array);
-    // Returns the offset after the closing quote; on a missing closing quote `out` is empty,
-    // `closed` false and the result the used length.
-    uint32_t parseString(uint32_t offset, std::string& out, bool& closed) const;
-    // parseString for a key: `key` views the text itself when the key holds no escape, else
-    // keyText_ (valid until the next key).
-    uint32_t parseKey(uint32_t offset, std::string_view& key, bool& closed);
+    // Reads the string whose opening quote is at `offset`. `text` views the bytes themselves
+    // when the string holds no escape, else the decoded copy in scratch_ (valid until the next
+    // string). Returns the offset after the closing quote; without one, `closed` is false, `text`
+    // empty and the result the used length.
+    uint32_t parseString(uint32_t offset, std::string_view& text, bool& closed);
+    uint32_t decodeString(uint32_t o, uint32_t stop, bool& closed);
+    // The value at `o` (a non-blank byte, or the end) onto the value stack. Returns the offset
+    // after it; for a bare token that is no literal and no number nothing is pushed, `badToken`
+    // is set and the result is the token's end. A string without closing quote pushes an empty
+    // text and reports its own error.
+    uint32_t parseValue(uint32_t o, bool& badToken);
+    uint32_t parseNumber(uint32_t o, bool& badToken);
     uint32_t tokenEnd(uint32_t o) const {
         while (o < n_ && !kTokenStops.stop[static_cast<unsigned char>(p_[o])]) ++o;
         return o;
     }
-    // A literal or number token as a value; false for any other token.
-    static bool simpleValue(std::string_view token, JSONVALUE& value);
+    bool stopsAt(uint32_t o) const {
+        return o >= n_ || kTokenStops.stop[static_cast<unsigned char>(p_[o])];
+    }
+    // A literal or number token into the null slot `value`; false for any other token.
+    static bool simpleValue(std::string_view token, MemberSlot& value);
     // Containers of one run come from its arena; values are held in place by their container.
     template <class T>
     std::shared_ptr<T> make() {
         return std::allocate_shared<T>(ArenaAllocator<T>(arena_));
     }
-    static JSONVALUE containerValue(rt::ObjectRef container, bool array) {
-        JSONVALUE value;
-        if (array)
-            value.VALASARRAY(std::move(container));
-        else
-            value.VALASOBJECT(std::move(container));
-        return value;
-    }
-
-    // Members and items are collected on these run-wide stacks and moved into their container
-    // when it ends (also after an error), so each container is allocated once at its final size.
-    void push(JSONVALUE&& value) {
-        keys_.emplace_back();
-        values_.push_back(std::move(value));
-    }
-    void adopt(JSONOBJECT& object, size_t base);
-    void adopt(JSONARRAY& array, size_t base);
 
     const char* p_;
     uint32_t n_;
     std::string& error_;
+    const std::function<void()>* progress_;
+    uint32_t nextProgress_;
     bool ok_ = true;
     uint32_t depth_ = 0;
     NodeArena* arena_;
-    std::vector<ObjectKey> keys_;  // an empty key for each array item
-    std::vector<JSONVALUE> values_;
-    std::string keyText_;  // a key that needed decoding
+    // Members and items are collected on these run-wide stacks and moved into their container
+    // when it ends (also after an error), so each container is allocated once at its final size.
+    // Only object members have keys.
+    std::vector<ObjectKey> keys_;
+    std::vector<MemberSlot> values_;
+    std::string scratch_;  // a string that needed decoding
+    std::string wrapped_;  // a string value after ADD's wrapping rule changed it
 };
-
-void ParseRun::adopt(JSONOBJECT& object, size_t base) {
-    object.reserve(object.SIZE() + (values_.size() - base));
-    for (size_t i = base; i < values_.size(); ++i)
-        object.append(std::move(keys_[i]), std::move(values_[i]));
-    keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(base), keys_.end());
-    values_.resize(base);
-}
-
-void ParseRun::adopt(JSONARRAY& array, size_t base) {
-    array.reserve(array.SIZE() + (values_.size() - base));
-    for (size_t i = base; i < values_.size(); ++i) array.append(std::move(values_[i]));
-    keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(base), keys_.end());
-    values_.resize(base);
-}
 
 void ParseRun::fail(const char* label, std::string_view message, uint32_t position) {
     ok_ = false;
@@ -163,6 +174,67 @@ bool ParseRun::run(NodeRef& root) {
     return ok_;
 }
 
+uint32_t ParseRun::parseValue(uint32_t o, bool& badToken) {
+    const char c = o < n_ ? p_[o] : 0;
+    if (c == '"') {
+        std::string_view text;
+        bool closed = false;
+        const uint32_t end = parseString(o, text, closed);
+        // ADD's wrapping rule: spaces trimmed, a decoded backslash as its escape.
+        text = addedText(text, wrapped_);
+        values_.emplace_back().holdText(text);
+        if (!closed) fail("ParseString()", "No closing double quote found", o);
+        return end;
+    }
+    if (c == '{') {
+        auto child = make<JSONOBJECT>();
+        values_.emplace_back().holdContainer(child, false);
+        return parseObject(o, *child);
+    }
+    if (c == '[') {
+        auto child = make<JSONARRAY>();
+        values_.emplace_back().holdContainer(child, true);
+        return parseArray(o, *child);
+    }
+    return parseNumber(o, badToken);
+}
+
+uint32_t ParseRun::parseNumber(uint32_t o, bool& badToken) {
+    // The forms replies carry - an integer of up to 9 digits, a decimal of up to 15 digits -
+    // are read here in one pass; the value is the one the text-to-number rule gives (an exact
+    // mantissa divided by an exact power of ten). Every other token takes the general path.
+    uint32_t k = o;
+    const bool negative = k < n_ && p_[k] == '-';
+    if (negative) ++k;
+    const uint32_t digitsStart = k;
+    uint64_t m = 0;
+    while (k < n_ && isDigit(p_[k]) && k - digitsStart < 16) m = m * 10 + (p_[k++] - '0');
+    const uint32_t whole = k - digitsStart;
+    if (whole > 0 && whole <= 9 && stopsAt(k)) {
+        const auto v = static_cast<int64_t>(m);
+        values_.emplace_back().holdInteger(static_cast<int32_t>(negative ? -v : v));
+        return k;
+    }
+    if (whole > 0 && k < n_ && p_[k] == '.') {
+        const uint32_t fractionStart = ++k;
+        while (k < n_ && isDigit(p_[k]) && k - fractionStart + whole < 16)
+            m = m * 10 + (p_[k++] - '0');
+        const uint32_t fraction = k - fractionStart;
+        if (fraction > 0 && whole + fraction <= 15 && stopsAt(k)) {
+            double v = static_cast<double>(m) / kPow10[fraction];
+            if (negative) v = -v;
+            values_.emplace_back().holdFloat(v, static_cast<int32_t>(fraction));
+            return k;
+        }
+    }
+    const uint32_t end = tokenEnd(o);
+    if (!simpleValue(std::string_view(p_ + o, end - o), values_.emplace_back())) {
+        values_.pop_back();
+        badToken = true;
+    }
+    return end;
+}
+
 uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
     const void* brace = offset < n_ ? std::memchr(p_ + offset, '{', n_ - offset) : nullptr;
     if (!brace) {
@@ -172,9 +244,11 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
     uint32_t o = static_cast<uint32_t>(static_cast<const char*>(brace) - p_);
     if (!enter("ParseObject()", o)) return n_;
     ++o;
-    const size_t base = values_.size();
+    const size_t keyBase = keys_.size();
+    const size_t valueBase = values_.size();
     bool first = true;
     while (ok_) {
+        if (progress_) progressAt(o);
         const uint32_t memberStart = o;
         o = skipBlanks(o);
         if (o >= n_) {
@@ -190,15 +264,15 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             fail("ParseObject()", "Expected a key - string enclosed by double quotes", o);
             break;
         }
-        // The key goes on the key stack; its value joins it at the same index.
-        const size_t slot = keys_.size();
         bool closed = false;
         std::string_view keyText;
-        o = parseKey(o, keyText, closed);
+        o = parseString(o, keyText, closed);
         if (!closed || keyText.empty()) {
             fail("ParseObject()", "Empty key", o);
             break;
         }
+        // The key waits on its stack until the container ends; an error before its value
+        // leaves it there without one, and it is dropped with the stack's rest.
         keys_.emplace_back(keyText);
         o = skipBlanks(o);
         if (o >= n_ || p_[o] != ':') {
@@ -206,33 +280,15 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             break;
         }
         o = skipBlanks(o + 1);
-        const char c = o < n_ ? p_[o] : 0;
-        if (c == '"') {
-            std::string text;
-            const uint32_t quote = o;
-            o = parseString(o, text, closed);
-            values_.emplace_back().VALASSTRING(addedText(std::move(text)));
-            if (!closed) fail("ParseString()", "No closing double quote found", quote);
-        } else if (c == '{') {
-            auto child = make<JSONOBJECT>();
-            values_.push_back(containerValue(child, false));
-            o = parseObject(o, *child);
-        } else if (c == '[') {
-            auto child = make<JSONARRAY>();
-            values_.push_back(containerValue(child, true));
-            o = parseArray(o, *child);
-        } else {
-            const uint32_t tokenStart = o;
-            o = tokenEnd(o);
-            std::string_view token(p_ + tokenStart, o - tokenStart);
-            if (!simpleValue(token, values_.emplace_back())) {
-                values_.pop_back();
-                fail("ParseObject()",
-                     "Invalid value = '" + std::string(token) + "' for key = '" +
-                         std::string(keys_[slot].view()) + "'",
-                     tokenStart);
-                break;
-            }
+        bool badToken = false;
+        const uint32_t valueStart = o;
+        o = parseValue(o, badToken);
+        if (badToken) {
+            fail("ParseObject()",
+                 "Invalid value = '" + std::string(p_ + valueStart, o - valueStart) +
+                     "' for key = '" + std::string(keys_.back().view()) + "'",
+                 valueStart);
+            break;
         }
         if (!ok_) break;
         o = skipBlanks(o);
@@ -244,10 +300,15 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             break;
         } else {
             fail("ParseObject()",
-                 "Expected ',' or '}' after key = '" + std::string(keys_[slot].view()) + "'", o);
+                 "Expected ',' or '}' after key = '" +
+                     std::string(keys_.back().view()) + "'",
+                 o);
         }
     }
-    adopt(object, base);
+    const size_t members = values_.size() - valueBase;
+    object.appendMoved(keys_.data() + keyBase, values_.data() + valueBase, members);
+    keys_.resize(keyBase);
+    values_.erase(values_.begin() + static_cast<ptrdiff_t>(valueBase), values_.end());
     --depth_;
     return o;
 }
@@ -264,44 +325,26 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
     const size_t base = values_.size();
     bool first = true;
     while (ok_) {
+        if (progress_) progressAt(o);
         const uint32_t itemStart = o;
         o = skipBlanks(o);
         if (o >= n_) {
             fail("ParseArray()", "Nothing there", itemStart);
             break;
         }
-        const char c = p_[o];
-        if (c == ']') {
+        if (p_[o] == ']') {
             ++o;
             if (!first) fail("ParseArray()", "End of array ']' not allowed", o - 1);
             break;
         }
-        if (c == '"') {
-            std::string text;
-            bool closed = false;
-            const uint32_t quote = o;
-            o = parseString(o, text, closed);
-            keys_.emplace_back();
-            values_.emplace_back().VALASSTRING(addedText(std::move(text)));
-            if (!closed) fail("ParseString()", "No closing double quote found", quote);
-        } else if (c == '{') {
-            auto child = make<JSONOBJECT>();
-            push(containerValue(child, false));
-            o = parseObject(o, *child);
-        } else if (c == '[') {
-            auto child = make<JSONARRAY>();
-            push(containerValue(child, true));
-            o = parseArray(o, *child);
-        } else {
-            const uint32_t tokenStart = o;
-            o = tokenEnd(o);
-            std::string_view token(p_ + tokenStart, o - tokenStart);
-            keys_.emplace_back();
-            if (!simpleValue(token, values_.emplace_back())) {
-                values_.pop_back();
-                fail("ParseArray()", "Invalid value = '" + std::string(token) + "'", tokenStart);
-                break;
-            }
+        bool badToken = false;
+        const uint32_t valueStart = o;
+        o = parseValue(o, badToken);
+        if (badToken) {
+            fail("ParseArray()",
+                 "Invalid value = '" + std::string(p_ + valueStart, o - valueStart) + "'",
+                 valueStart);
+            break;
         }
         if (!ok_) break;
         o = skipBlanks(o);
@@ -315,7 +358,8 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
             fail("ParseArray()", "Expected ',' or ']'", o);
         }
     }
-    adopt(array, base);
+    array.appendMoved(values_.data() + base, values_.size() - base);
+    values_.erase(values_.begin() + static_cast<ptrdiff_t>(base), values_.end());
     --depth_;
     return o;
 }
@@ -327,43 +371,49 @@ uint32_t ParseRun::string(uint32_t offset, std::string& out) {
         return n_;
     }
     bool closed = false;
-    uint32_t o = parseString(offset, out, closed);
+    std::string_view text;
+    uint32_t o = parseString(offset, text, closed);
+    out.assign(text);
     if (!closed) fail("ParseString()", "No closing double quote found", offset);
     return o;
 }
 
-uint32_t ParseRun::parseKey(uint32_t offset, std::string_view& key, bool& closed) {
+uint32_t ParseRun::parseString(uint32_t offset, std::string_view& text, bool& closed) {
     const uint32_t o = offset + 1;  // callers stand on the opening quote
-    const uint32_t shortEnd = n_ - o > 64 ? o + 64 : n_;
+    // The first quote or backslash, eight bytes at a time.
     uint32_t k = o;
-    while (k < shortEnd && p_[k] != '"' && p_[k] != '\\') ++k;
-    if (k < shortEnd && p_[k] == '"') {
-        key = std::string_view(p_ + o, k - o);
+    for (;;) {
+        if (n_ - k < 8) {
+            while (k < n_ && p_[k] != '"' && p_[k] != '\\') ++k;
+            break;
+        }
+        uint64_t word;
+        std::memcpy(&word, p_ + k, 8);
+        const uint64_t hits = bytesEqual(word, '"') | bytesEqual(word, '\\');
+        if (hits) {
+            k += static_cast<uint32_t>(std::countr_zero(hits)) / 8;
+            break;
+        }
+        k += 8;
+    }
+    if (k < n_ && p_[k] == '"') {
+        text = std::string_view(p_ + o, k - o);
         closed = true;
         return k + 1;
     }
-    const uint32_t end = parseString(offset, keyText_, closed);
-    key = keyText_;
+    scratch_.assign(p_ + o, k - o);
+    const uint32_t end = decodeString(k, n_, closed);
+    text = scratch_;
     return end;
 }
 
-uint32_t ParseRun::parseString(uint32_t offset, std::string& out, bool& closed) const {
-    out.clear();
+// Decodes from `o` (at a backslash or the end) into scratch_, up to the closing quote.
+uint32_t ParseRun::decodeString(uint32_t o, uint32_t stop, bool& closed) {
     closed = false;
-    uint32_t o = offset + 1;  // callers stand on the opening quote
-    // Most keys and values are short and plain: one byte loop finds their end.
-    const uint32_t shortEnd = n_ - o > 64 ? o + 64 : n_;
-    uint32_t k = o;
-    while (k < shortEnd && p_[k] != '"' && p_[k] != '\\') ++k;
-    if (k < shortEnd && p_[k] == '"') {
-        out.assign(p_ + o, k - o);
-        closed = true;
-        return k + 1;
-    }
-    // Runs without escapes are copied whole; the closing quote is found with a byte search.
+    std::string& out = scratch_;
     for (;;) {
         const char* quote =
-            o < n_ ? static_cast<const char*>(std::memchr(p_ + o, '"', n_ - o)) : nullptr;
+            o < stop ? static_cast<const char*>(std::memchr(p_ + o, '"', stop - o)) : nullptr;
         if (!quote) break;
         const uint32_t q = static_cast<uint32_t>(quote - p_);
         const char* slash = static_cast<const char*>(std::memchr(p_ + o, '\\', q - o));
@@ -376,7 +426,7 @@ uint32_t ParseRun::parseString(uint32_t offset, std::string& out, bool& closed) 
         out.append(p_ + o, s - o);
         // The escape may swallow the quote found above; each one is decoded, then the search
         // starts again after it.
-        if (s + 1 >= n_) break;
+        if (s + 1 >= stop) break;
         const char e = p_[s + 1];
         o = s + 2;
         switch (e) {
@@ -401,8 +451,8 @@ uint32_t ParseRun::parseString(uint32_t offset, std::string& out, bool& closed) 
                 out += e;
                 break;
             case 'u': {
-                if (n_ - o < 4) {
-                    o = n_;
+                if (stop - o < 4) {
+                    o = stop;
                     break;
                 }
                 // Hex digits from the start of the four bytes, up to the first non-digit.
@@ -420,57 +470,57 @@ uint32_t ParseRun::parseString(uint32_t offset, std::string& out, bool& closed) 
                 out += ' ';
                 break;
         }
-        if (o >= n_) break;
+        if (o >= stop) break;
     }
     out.clear();
     return n_;
 }
 
-bool ParseRun::simpleValue(std::string_view token, JSONVALUE& value) {
+bool ParseRun::simpleValue(std::string_view token, MemberSlot& value) {
     if (token == "null") {
-        value.SETJSONTYPEASNULL();
-        return true;
+        return true;  // the slot is null already
     }
     if (token == "true" || token == "false") {
-        value.VALASLOGIC(token[0] == 't');
+        value.holdLogic(token[0] == 't');
         return true;
     }
-    if (token.empty() || !((token[0] >= '0' && token[0] <= '9') || token[0] == '-')) return false;
+    if (token.empty() || !(isDigit(token[0]) || token[0] == '-')) return false;
     const NumberText n = readNumber(token);
     if (n.overflow) return false;
     const bool floatToken = !n.hex && token.find_first_of(".eE") != std::string_view::npos;
     if (floatToken)
-        value.VALASFLOAT(n.value, n.decimals);
+        value.holdFloat(n.value, n.decimals);
     else if (n.value >= INT32_MIN && n.value <= INT32_MAX)
-        value.VALASLONGINT(static_cast<int32_t>(n.value));
+        value.holdInteger(static_cast<int32_t>(n.value));
     else
-        value.VALASFLOAT(n.value, 0);
+        value.holdFloat(n.value, 0);
     return true;
 }
 
 }  // namespace
 
-bool parseDocument(std::string_view text, NodeRef& root, std::string& error) {
+bool parseDocument(std::string_view text, NodeRef& root, std::string& error,
+                   const std::function<void()>* progress) {
     error.clear();
-    return ParseRun(text, error).run(root);
+    return ParseRun(text, error, progress).run(root);
 }
 
 uint32_t parseObjectAt(std::string_view text, uint32_t offset, JSONOBJECT& object,
                        std::string& error) {
     error.clear();
-    return ParseRun(text, error).object(offset, object);
+    return ParseRun(text, error, nullptr).object(offset, object);
 }
 
 uint32_t parseArrayAt(std::string_view text, uint32_t offset, JSONARRAY& array,
                       std::string& error) {
     error.clear();
-    return ParseRun(text, error).array(offset, array);
+    return ParseRun(text, error, nullptr).array(offset, array);
 }
 
 uint32_t parseStringAt(std::string_view text, uint32_t offset, std::string& out,
                        std::string& error) {
     error.clear();
-    return ParseRun(text, error).string(offset, out);
+    return ParseRun(text, error, nullptr).string(offset, out);
 }
 
 }  // namespace zv::json::detail

@@ -9,6 +9,7 @@
 // duplicate keys are kept, an empty key is refused; bytes after the root's closing bracket are
 // ignored. Numbers with "." or an exponent are floats keeping their count of decimals; integers
 // beyond 32 bits become floats with 0 decimals; numbers beyond the range of a double are invalid.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,10 @@
 namespace zv::json::detail {
 
 // Parses `text`; `root` becomes a new object or array node holding what was read, also the
-// part before an error. Returns false after an error, with its message in `error`.
-bool parseDocument(std::string_view text, NodeRef& root, std::string& error);
+// part before an error. Returns false after an error, with its message in `error`. `progress`,
+// when given and set, is called every JSONPARSER::kProgressBytes of input.
+bool parseDocument(std::string_view text, NodeRef& root, std::string& error,
+                   const std::function<void()>* progress = nullptr);
 
 // The single steps, started at `offset` the way parseDocument starts them (for tests): an object
 // from the first "{" at or after `offset`, an array from the first "[", a string whose opening
