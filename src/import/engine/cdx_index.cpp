@@ -141,6 +141,7 @@ void CdxIndex::load() {
          coding::getLe16(bytes.data() + kHdrExtPageLen) != kPageSize))
         rt::raise(rt::GenCode::Unsupported, kSubsystem, "CDXOPEN",
                   "Index pages larger than 512 bytes are not supported", pager_->fileName());
+    counter_ = coding::getLe32(bytes.data() + kHdrCounter);
     directory_ = std::make_unique<Tree>(*pager_, 0, KeyFormat{fh.keyLength, ' '});
 
     std::vector<std::pair<std::string, uint32_t>> entries;
@@ -464,16 +465,23 @@ uint32_t CdxIndex::changeCounter() {
     OpScope op(*this, "CDXCOUNTER");
     uint8_t b[4];
     pager_->readBytes(kHdrCounter, b, sizeof b);
-    return coding::getLe32(b);
+    counter_ = coding::getLe32(b);
+    return counter_;
+}
+
+void CdxIndex::lockTaken(bool forWrite) {
+    const uint32_t before = counter_;
+    if (changeCounter() != before || (forWrite && !pager_->sizeUnchanged())) pager_->drop();
 }
 
 void CdxIndex::bumpChangeCounter() {
     OpScope op(*this, "CDXCOUNTER");
-    // Engines disagree on the counter's byte order but only test it for inequality.
+    // Engines disagree on the counter's byte order but only test it for inequality. No
+    // before-image: recovery puts pages back only while the counter is unmoved.
     uint8_t b[4];
-    pager_->readBytes(kHdrCounter, b, sizeof b);
-    coding::putLe32(b, coding::getLe32(b) + 1);
-    pager_->writeBytes(kHdrCounter, b, sizeof b);
+    coding::putLe32(b, counter_ + 1);
+    pager_->writeBytes(kHdrCounter, b, sizeof b, /*imaged=*/false);
+    ++counter_;
 }
 
 uint64_t CdxIndex::keyCount(int tag) {

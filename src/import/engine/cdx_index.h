@@ -8,9 +8,10 @@
 //
 // Sharing contract. The file is shared with other programs that read and write it. The caller
 // brackets every use with the index lock (platform::File byte-range locks, taken by the table
-// layer) and calls dropCache() each time it takes that lock, because another process may have
-// rewritten any page. After a change it calls bumpChangeCounter() once before releasing the
-// write lock. New pages are always taken from the end of the file; the free-page list is never
+// layer) and calls lockTaken() each time it takes that lock: every writer advances the change
+// counter in the file header, so cached pages stay trusted while the counter is the one this
+// index last read or wrote, and are dropped when it moved. After a change the caller calls
+// bumpChangeCounter() once before releasing the write lock. New pages are always taken from the end of the file; the free-page list is never
 // read or extended, and emptied pages are abandoned (a rebuild by the owning program reclaims
 // them).
 //
@@ -137,11 +138,20 @@ class CdxIndex {
     // Size of the index file in bytes.
     uint64_t fileSize();
 
-    // Forgets every cached page and the tag roots. Call on taking the index lock.
+    // Forgets every cached page and the tag roots.
     void dropCache();
-    // Advances the change counter in the file header so other engines drop their caches.
+    // Call on taking the index lock: reads the change counter and drops the cached pages when it
+    // is not the one this index last read or wrote. For a writer the file size is read as well,
+    // and a size that moved without the counter (a writer that died inside a change) drops them
+    // too, so that nothing is built on pages older than the file.
+    void lockTaken(bool forWrite);
+    // Advances the change counter in the file header so other engines drop their caches. The
+    // caller holds the write lock, under which lockTaken() read the counter.
     void bumpChangeCounter();
+    // Reads the counter from the file.
     uint32_t changeCounter();
+    // The counter as lockTaken(), changeCounter() or bumpChangeCounter() last saw it.
+    uint32_t knownCounter() const { return counter_; }
 
     uint64_t keyCount(int tag);
     // Structural check: order, sibling links on every level, parent keys, leaf depth, count.
@@ -170,6 +180,7 @@ class CdxIndex {
     std::unique_ptr<cdx::Tree> directory_;
     std::vector<TagInfo> tags_;
     std::vector<std::unique_ptr<cdx::Tree>> trees_;
+    uint32_t counter_ = 0;
 };
 
 }  // namespace zv::engine

@@ -1,5 +1,7 @@
 #include "import/engine/cdx_pager.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "import/engine/coding.h"
@@ -24,10 +26,16 @@ void Pager::readBytes(uint64_t offset, void* dst, size_t n) {
         corrupt("page at offset " + std::to_string(offset) + " lies beyond the end of the file");
 }
 
-void Pager::writeBytes(uint64_t offset, const void* src, size_t n) {
-    if (journal_ && n > 0) {
-        for (uint64_t b = offset / kPageSize * kPageSize; b < offset + n; b += kPageSize) {
+void Pager::writeBytes(uint64_t offset, const void* src, size_t n, bool imaged) {
+    const uint64_t firstBlock = offset / kPageSize * kPageSize;
+    if (journal_ && n > 0 && imaged) {
+        for (uint64_t b = firstBlock; b < offset + n; b += kPageSize) {
             if (!journal_->wantsImage(b)) continue;
+            auto it = cache_.find(static_cast<uint32_t>(b));
+            if (it != cache_.end()) {
+                journal_->addImage(b, it->second.bytes.data(), kPageSize);
+                continue;
+            }
             std::array<uint8_t, kPageSize> old{};
             long long got = file_.readAt(b, old.data(), old.size());
             if (got < 0)
@@ -36,10 +44,21 @@ void Pager::writeBytes(uint64_t offset, const void* src, size_t n) {
             journal_->addImage(b, old.data(), static_cast<size_t>(got));
         }
     }
-    if (!file_.writeAt(offset, src, n))
+    if (!file_.writeAt(offset, src, n)) {
+        const int err = file_.lastError();
+        drop();  // part of it may have reached the file
         rt::raise(rt::GenCode::Write, kSubsystem, op_, "Write error", fileName_,
-                  static_cast<uint32_t>(file_.lastError()));
+                  static_cast<uint32_t>(err));
+    }
     if (sizeKnown_ && offset + n > size_) size_ = offset + n;
+    // Keep the page bytes of cached nodes true to the file.
+    for (uint64_t b = firstBlock; b < offset + n; b += kPageSize) {
+        auto it = cache_.find(static_cast<uint32_t>(b));
+        if (it == cache_.end()) continue;
+        const uint64_t from = std::max(b, offset), to = std::min(b + kPageSize, offset + n);
+        std::memcpy(it->second.bytes.data() + (from - b),
+                    static_cast<const uint8_t*>(src) + (from - offset), to - from);
+    }
 }
 
 std::array<uint8_t, kHeaderSize> Pager::readHeader(uint32_t offset) {
@@ -61,11 +80,11 @@ std::shared_ptr<const Node> Pager::node(uint32_t offset, const KeyFormat& fmt) {
     std::string why;
     if (!decodeNode(page, fmt, *n, why)) corrupt(why + " (page " + std::to_string(offset) + ")");
     n->offset = offset;
-    cache_[offset] = Cached{fmt.keyLength, n};
+    cache_[offset] = Cached{fmt.keyLength, n, page};
     return n;
 }
 
-void Pager::writeNode(const Node& node, const KeyFormat& fmt) {
+void Pager::writeNode(const Node& node, const KeyFormat& fmt, bool wholeChange) {
     node.checkInvariants(fmt);
     // Checked in every build: an over-full node would overwrite its own entries on disk.
     if (!fits(node.isLeaf(), node.entries, 0, node.entries.size(), fmt))
@@ -74,8 +93,8 @@ void Pager::writeNode(const Node& node, const KeyFormat& fmt) {
                   fileName_);
     std::array<uint8_t, kPageSize> page{};
     encodeNode(node, fmt, page);
-    writeBytes(node.offset, page.data(), page.size());
-    cache_[node.offset] = Cached{fmt.keyLength, std::make_shared<const Node>(node)};
+    writeBytes(node.offset, page.data(), page.size(), !wholeChange);
+    cache_[node.offset] = Cached{fmt.keyLength, std::make_shared<const Node>(node), page};
     ++epoch_;
 }
 
@@ -125,6 +144,13 @@ void Pager::releaseCache() {
     // cache; a fresh map costs what it holds.
     std::unordered_map<uint32_t, Cached> fresh;
     cache_.swap(fresh);
+}
+
+bool Pager::sizeUnchanged() {
+    if (!sizeKnown_) return true;
+    const uint64_t cached = size_;
+    sizeKnown_ = false;
+    return fileSize() == cached;
 }
 
 uint64_t Pager::fileSize() {

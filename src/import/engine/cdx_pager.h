@@ -2,9 +2,11 @@
 // Page access for one CDX file: reads and writes pages through platform::File, caches decoded
 // nodes, and hands out new pages from the end of the file. Internal to the CDX code.
 //
-// Cache contract: a cached node is trusted only until drop(), which the index calls whenever
-// the caller takes the index lock. Nodes are handed out as shared pointers to immutable
-// copies, so a node stays readable while the tree rewrites its page.
+// Cache contract: a cached node is trusted until drop(), which the index calls when it takes the
+// index lock and finds the change counter moved (or the file size, for a writer), and after any
+// failed write (the page may be half written). Nodes are handed out as shared pointers to
+// immutable copies, so a node stays readable while the tree rewrites its page. The page bytes
+// are kept beside each node, so a before-image of a cached page costs no read.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -41,13 +43,17 @@ class Pager {
     [[noreturn]] void corrupt(const std::string& what) const;
 
     void readBytes(uint64_t offset, void* dst, size_t n);
-    void writeBytes(uint64_t offset, const void* src, size_t n);
+    // `imaged` false: the journal gets no before-image of the blocks written (the caller knows
+    // recovery does not need one).
+    void writeBytes(uint64_t offset, const void* src, size_t n, bool imaged = true);
     std::array<uint8_t, kHeaderSize> readHeader(uint32_t offset);
 
     // The node at `offset`, decoded with `fmt`; corrupt pages raise.
     std::shared_ptr<const Node> node(uint32_t offset, const KeyFormat& fmt);
-    // Encodes and writes `node` (which must fit) at node.offset and caches it.
-    void writeNode(const Node& node, const KeyFormat& fmt);
+    // Encodes and writes `node` (which must fit) at node.offset and caches it. `wholeChange`:
+    // this one page write is the whole change to its tree, so a crash leaves the tree as it was
+    // before or after it, and the keys the journal names mend it without a before-image.
+    void writeNode(const Node& node, const KeyFormat& fmt, bool wholeChange = false);
     // Offset of `bytes` (a multiple of 512) new bytes at the end of the file, zero-filled.
     uint32_t allocate(uint32_t bytes);
 
@@ -67,6 +73,9 @@ class Pager {
     // Changes only on drop(): what was read from headers must be read again.
     uint64_t dropCount() const { return dropCount_; }
     uint64_t fileSize();
+    // Reads the file size again: false when it differs from the one cached (nothing cached:
+    // true).
+    bool sizeUnchanged();
 
   private:
     void releaseCache();
@@ -74,6 +83,7 @@ class Pager {
     struct Cached {
         uint16_t keyLength;
         std::shared_ptr<const Node> node;
+        std::array<uint8_t, kPageSize> bytes;  // the page as on disk
     };
     platform::File& file_;
     std::string fileName_;

@@ -152,8 +152,25 @@ bool Tree::insert(std::string_view key, uint32_t recno, bool unique) {
         leaf.entries[slot].recno == recno)
         return false;
     leaf.entries.insert(leaf.entries.begin() + slot, Entry{std::string(key), recno, 0});
+    if (writtenAlone(path, leaf)) return true;
     const bool append = slot + 1 == leaf.entries.size() && leaf.right == kNone;
     place(path, path.size() - 1, std::move(leaf), append);
+    return true;
+}
+
+bool Tree::writtenAlone(const Path& path, const Node& leaf) {
+    if (leaf.entries.empty() || !fits(true, leaf.entries, 0, leaf.entries.size(), fmt_))
+        return false;
+    if (path.size() > 1) {
+        const Step& up = path[path.size() - 2];
+        auto parent = node(up.page);
+        if (up.slot >= parent->entries.size()) return false;
+        const Entry& bound = parent->entries[up.slot];
+        const Entry& last = leaf.entries.back();
+        if (bound.key != last.key || bound.recno != last.recno || bound.child != leaf.offset)
+            return false;
+    }
+    pager_.writeNode(leaf, fmt_, /*wholeChange=*/true);
     return true;
 }
 
@@ -244,6 +261,7 @@ bool Tree::remove(std::string_view key, uint32_t recno) {
         leaf.entries[slot].recno != recno)
         return false;
     leaf.entries.erase(leaf.entries.begin() + slot);
+    if (writtenAlone(path, leaf)) return true;
     removeFrom(path, path.size() - 1, std::move(leaf));
     return true;
 }

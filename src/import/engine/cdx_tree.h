@@ -21,7 +21,9 @@
 //    walk from that neighbour passes over the new page's entries;
 //  - an emptied page, after its parent entry is gone but before its neighbours are relinked: an
 //    empty leaf stays on the chain (walks pass it).
-// A single-page change (the common case) leaves no such state.
+// A single-page change (the common case) leaves no such state, so the journal keeps no
+// before-image for it: the tree is whole before and after that one write, and the keys the
+// journal names are enough to mend the entries.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -80,6 +82,9 @@ class Tree {
     void place(Path& path, size_t depth, Node node, bool appendHint);
     void fixParent(Path& path, size_t depth, const Node& node);
     void removeFrom(Path& path, size_t depth, Node node);
+    // Writes a changed leaf when that one page write is the whole change (it fits, and its
+    // parent's bound still holds); false, writing nothing, otherwise.
+    bool writtenAlone(const Path& path, const Node& leaf);
     // The leaf next to `n`, after checking that it links back (a cycle or a stray pointer in a
     // corrupt file raises instead of walking forever).
     uint32_t sibling(const Node& n, bool right);

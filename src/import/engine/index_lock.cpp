@@ -75,7 +75,14 @@ IndexLock::IndexLock(platform::File& file, CdxIndex* index, const LockScheme& sc
         if (!lockBefore(file_, range_.offset, range_.length, false, deadline)) lost();
     }
     held_ = true;
-    if (index) index->dropCache();
+    if (!index) return;
+    try {
+        index->lockTaken(mode == Mode::Write);
+    } catch (...) {
+        file_.unlockRange(range_.offset, range_.length);
+        held_ = false;
+        throw;
+    }
 }
 
 IndexLock::~IndexLock() {

@@ -2,8 +2,8 @@
 // The index lock of one CDX file, held for the span of one engine operation (RAII).
 //
 // Shared tables bracket every index read (seek, walk) with the reader lock and every change with
-// the writer lock, at the offsets of the table's lock scheme. The cached pages of the index are
-// dropped each time the lock is taken, since another process may have rewritten any page.
+// the writer lock, at the offsets of the table's lock scheme. Each time the lock is taken the
+// index reads its change counter and drops its cached pages when another writer moved it.
 //
 // Hyper-lock protocol, as the other engines on these files take it:
 //   writer: gate and pool in one request; failing that, the gate (waiting for it), then the
@@ -33,8 +33,8 @@ class CdxIndex;
 class IndexLock {
   public:
     enum class Mode { Read, Write };
-    // `enabled` false (exclusive open) takes no lock and drops nothing: an exclusive opener's
-    // cache cannot go stale. `index` may be null while the index itself is being opened.
+    // `enabled` false (exclusive open) takes no lock and reads no counter: an exclusive
+    // opener's cache cannot go stale. `index` may be null while the index itself is being opened.
     IndexLock(platform::File& file, CdxIndex* index, const LockScheme& scheme, Mode mode,
               bool enabled, const char* operation);
     ~IndexLock();

@@ -257,7 +257,7 @@ void TableIndex::update(uint32_t recno, const std::vector<TagKey>* oldKeys,
         ~JournalScope() { cdx.setPageJournal(nullptr); }
     } scope{*cdx_};
     if (journal) {
-        journal->beginChange(recno, cdx_->changeCounter(), cdx_->fileSize(), oldKeys, newKeys,
+        journal->beginChange(recno, cdx_->knownCounter(), cdx_->fileSize(), oldKeys, newKeys,
                              operation);
         cdx_->setPageJournal(journal);
     }
@@ -291,10 +291,17 @@ void TableIndex::update(uint32_t recno, const std::vector<TagKey>* oldKeys,
             if (recordWritten) record.takeBack();
             for (size_t t = newKeys.size(); t-- > 0;)
                 if (inserted[t]) cdx_->remove(static_cast<int>(t), newKeys[t].key, recno);
+        } catch (...) {
+            undone = false;
+        }
+        // Pages may have changed, whether or not the take-back went through: other engines
+        // keep their cached pages until the counter moves, and ours may be off the file.
+        try {
             cdx_->bumpChangeCounter();
         } catch (...) {
             undone = false;
         }
+        cdx_->dropCache();
         if (journal && undone && oldKeys) {
             try {
                 journal->endChange(recno, operation);
