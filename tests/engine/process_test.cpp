@@ -63,6 +63,26 @@ ZV_CHILD_ENTRY(appendConcurrently) {
     return 0;
 }
 
+// args: table. Moves record 6 to ID 4711, then appends 300 records with ID 5 and 300 with IDs
+// 1300..1599: enough keys to split every page the parent holds.
+ZV_CHILD_ENTRY(changeKeysAndAppend) {
+    useTestSettings();
+    Workspace ws;
+    WorkArea& a = ws.use(args[0], "", true, false);
+    if (!a.rlock(6)) return 1;
+    a.goTo(6);
+    a.fieldPut(1, Value::integer(4711));
+    a.unlockAll();
+    for (int i = 0; i < 600; ++i) {
+        if (!a.append(true)) return 2;
+        a.fieldPut(1, Value::integer(i < 300 ? 5 : 1000 + i));
+        a.fieldPut(2, Value::text("OTHER"));
+        a.unlockAll();
+    }
+    ws.closeAll();
+    return 0;
+}
+
 // args: table.
 ZV_CHILD_ENTRY(lockRecordThenFile) {
     useTestSettings();
@@ -209,6 +229,38 @@ TEST_F(Sharing, AKeyAnotherHandleCommitsIsFoundByASeekOfAnAreaOpenedBefore) {
     EXPECT_EQ(a.recno(), 11u);
     ASSERT_TRUE(a.setOrder("KODEID"));
     EXPECT_TRUE(a.seek(Value::text("NEW")));
+}
+
+// Index pages stay cached between our index locks while the change counter stands still: a
+// change of another process, also one that splits the pages we hold, must be seen at our next
+// lock, by seeks and by a skip from the entry we stand on.
+TEST_F(Sharing, ChangesOfAnotherProcessBetweenTwoOfOurLocksAreSeen) {
+    Workspace ws;
+    WorkArea& a = ws.use(path_, "", true, false);
+    ASSERT_TRUE(a.setOrder("ID"));
+    ASSERT_TRUE(a.seek(Value::integer(5)));  // the tag's pages are read and cached now
+    EXPECT_FALSE(a.seek(Value::integer(4711)));
+    ASSERT_TRUE(a.seek(Value::integer(5)));
+    Child other("changeKeysAndAppend", {path_});
+    ASSERT_EQ(other.wait(), 0);
+
+    a.skip(1);  // from ID 5 of record 5: the first of the other's 300 records with ID 5
+    EXPECT_EQ(a.recno(), 11u);
+    EXPECT_EQ(a.fieldGet(1).asInt(), 5);
+    ASSERT_TRUE(a.seek(Value::integer(4711)));
+    EXPECT_EQ(a.recno(), 6u);
+    ASSERT_TRUE(a.seek(Value::integer(1599)));
+    EXPECT_EQ(a.recno(), 610u);
+    ASSERT_TRUE(a.setOrder("KODEID"));
+    EXPECT_TRUE(a.seek(Value::text("OTHER")));
+    ASSERT_TRUE(a.setOrder("ID"));
+    int64_t previous = 0;
+    uint32_t count = 0;
+    for (a.goTop(); !a.eof(); a.skip(1), ++count) {
+        EXPECT_LE(previous, a.fieldGet(1).asInt());
+        previous = a.fieldGet(1).asInt();
+    }
+    EXPECT_EQ(count, 610u);
 }
 
 TEST_F(Sharing, ClosingOneWorkAreaKeepsTheOtherWorkAreasLocks) {

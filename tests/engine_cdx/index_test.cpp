@@ -180,6 +180,29 @@ TEST_F(NewIndex, ReaderSeesWriterChangesAfterDroppingItsCache) {
     EXPECT_EQ(reader->changeCounter(), 1u);
 }
 
+// A writer that died inside a change leaves pages written and the counter where it was. The
+// next writer must not build on its cached pages then: a file that grew tells it.
+TEST_F(NewIndex, AWriterDropsItsPagesWhenTheFileGrewWithoutTheCounter) {
+    std::vector<std::pair<std::string, uint32_t>> keys;
+    for (uint32_t r = 1; r <= 200; ++r) keys.push_back({coding::numericKey(r), r});
+    index_->addTag({"ID", "ID", "", 8, 'N', false, false}, keys);
+    auto otherFile = openFile(path_, true);
+    auto survivor = CdxIndex::open(*otherFile, "NEW.CDX");
+    survivor->setKeyType(0, 'N');
+    survivor->lockTaken(true);
+    ASSERT_EQ(survivor->seek(0, coding::numericKey(100)), 100u);  // pages cached
+
+    for (uint32_t r = 201; r <= 600; ++r)  // splits; no counter bump: the writer "died"
+        ASSERT_TRUE(index_->insert(0, coding::numericKey(100.5), r));
+
+    survivor->lockTaken(true);
+    ASSERT_TRUE(survivor->insert(0, coding::numericKey(100.25), 601));
+    survivor->bumpChangeCounter();
+    EXPECT_TRUE(survivor->check(0).ok());
+    EXPECT_EQ(survivor->keyCount(0), 601u);
+    EXPECT_EQ(survivor->seek(0, coding::numericKey(100.5)), 201u);
+}
+
 // ---- what the index refuses ----
 
 class PatchedFixture : public ::testing::Test {
