@@ -151,7 +151,8 @@ uint32_t Table::recCount() {
     if (!size)
         raiseDb(rt::GenCode::Read, "DBRECORDINFO", "cannot read the file size", path_,
                 file_->lastError());
-    return header_.recordCountFromSize(*size);
+    knownCount_ = header_.recordCountFromSize(*size);
+    return knownCount_;
 }
 
 void Table::setEof(uint32_t count) {
@@ -161,15 +162,24 @@ void Table::setEof(uint32_t count) {
 }
 
 void Table::load(uint32_t recno, const char* operation) {
-    uint32_t count = recCount();
     bof_ = false;
-    if (recno >= 1 && recno <= count) {
-        readRecord(recno, record_, operation);
-        recno_ = recno;
-        eof_ = false;
-    } else {
-        setEof(count);
+    // A shared table only grows, so a record number within the last count seen needs no look
+    // at the file size; one beyond it does.
+    if (recno < 1 || recno > knownCount_) recCount();
+    if (recno >= 1 && recno <= knownCount_) {
+        long long got = file_->readAt(header_.recordOffset(recno), record_.data(), record_.size());
+        if (got == static_cast<long long>(record_.size())) {
+            recno_ = recno;
+            eof_ = false;
+            checkInvariants();
+            return;
+        }
+        // Short: the end was cut back (an append that failed half way); past it is the end.
+        if (got < 0 || recno <= recCount())
+            raiseDb(rt::GenCode::Read, operation, "cannot read record " + std::to_string(recno),
+                    path_, got < 0 ? file_->lastError() : 0);
     }
+    setEof(knownCount_);
     checkInvariants();
 }
 
@@ -283,7 +293,9 @@ void Table::commit(const char* operation) {
     keysPending_ = false;
     cursor_ = {};  // its key may have changed: position by the record from now on
     oldKeys_.clear();
-    writeHeaderCount(operation);
+    // The count is the appender's to write (append does, under the append lock); the date of
+    // the last change is rewritten once a day.
+    if (headerDate_ != rt::Date::today()) writeHeaderCount(operation);
     checkInvariants();
 }
 
@@ -312,6 +324,7 @@ void Table::writeHeaderCount(const char* operation) {
     int err = file_->lastError();
     if (shared_) file_->unlockRange(h.offset, h.length);
     if (!ok) raiseDb(rt::GenCode::Write, operation, "cannot write the header", path_, err);
+    headerDate_ = rt::Date::today();
 }
 
 // ---- append ----
@@ -392,9 +405,11 @@ bool Table::append(bool releaseLocks) {
     cursor_ = {};
     oldKeys_.clear();
     dirty_ = keysPending_ = index_ != nullptr;
-    std::vector<uint8_t> count7 = encodeDbfCountAndDate(recno, rt::Date::today());
+    const rt::Date today = rt::Date::today();
+    std::vector<uint8_t> count7 = encodeDbfCountAndDate(recno, today);
     if (!file_->writeAt(1, count7.data(), count7.size()))
         raiseDb(rt::GenCode::Write, op, "cannot write the header", path_, file_->lastError());
+    headerDate_ = today;
     checkInvariants();
     return true;
 }
@@ -407,7 +422,7 @@ bool Table::isLocked(uint32_t recno) const {
 
 bool Table::rlock(uint32_t recno) {
     if (isLocked(recno)) return true;
-    if (recno < 1 || recno > recCount()) return false;
+    if (recno < 1 || (recno > knownCount_ && recno > recCount())) return false;
     ByteRange r = scheme_.record(recno);
     if (!file_->lockRange(r.offset, r.length)) return false;
     locks_.insert(recno);

@@ -3,14 +3,16 @@
 // and locks. Internal to the engine; callers use WorkArea.
 //
 // Sharing rules kept here:
-//  - Nothing read from the files is trusted across a lock: the record buffer is re-read on every
-//    positioning (goTo, skip, seek, top, bottom) and after a record lock is taken; the record
-//    count comes from the file size on every use; index pages are dropped whenever the index
-//    lock is taken.
+//  - Record bytes are not trusted across a lock: the record buffer is re-read on every
+//    positioning (goTo, skip, seek, top, bottom) and after a record lock is taken. The record
+//    count is read from the file size whenever a record past the last count seen is asked for
+//    (and always under the append lock): records of a shared table are only ever added. Index
+//    pages stay cached while the index's change counter stands still (index_lock.h).
 //  - A change is made to the buffer and written by commit() ("go cold"), under the index writer
 //    lock and in this order: the new keys that differ go into their tags, then the record
-//    bytes, then the old keys (evaluated before the first change) come out; then the header's
-//    date and count are rewritten. So the record is findable by a key it has at every write,
+//    bytes, then the old keys (evaluated before the first change) come out; then, on the first
+//    commit of a day, the header's date and count are rewritten (an append writes them too).
+//    So the record is findable by a key it has at every write,
 //    and a crash between two writes leaves at most one extra entry per tag (the new key before
 //    the record is written, the old one after), never a missing one. Before the first index
 //    write the change is noted in the intent journal (journal.h), with the before-image of
@@ -164,6 +166,9 @@ class Table {
     std::vector<uint8_t> original_;  // the record before its first change
     std::vector<TagKey> oldKeys_;    // its keys then
     CdxCursor cursor_;               // last index position, used when no key can be evaluated
+
+    uint32_t knownCount_ = 0;  // the record count as last read from the file size
+    rt::Date headerDate_;      // the date we last wrote into the header (none yet: empty)
 
     std::set<uint32_t> locks_;
     bool fileLocked_ = false;
