@@ -276,8 +276,9 @@ TEST_F(CrashHarness, EveryWriteOfACycle) {
 }
 
 // The importer killed at random moments of its cycles: 100 kills while 3,000 generated orders
-// are served in batches of 450, then cycles until nothing is pending; the tables must end as the
-// same orders imported without a kill. Long (a few minutes): runs only when ZV_KILL_LOOP is set
+// are served in batches of 300, then cycles until nothing is pending; the tables must end as the
+// same orders imported without a kill. (Ten batches leave room for kills that land after a
+// cycle's acknowledgement: a fast cycle acknowledges early.) Long (a few minutes): runs only when ZV_KILL_LOOP is set
 // (scripts/killloop).
 TEST_F(CrashHarness, RandomKillLoop) {
     if (!std::getenv("ZV_KILL_LOOP")) GTEST_SKIP() << "set ZV_KILL_LOOP=1 (scripts/killloop)";
@@ -290,7 +291,7 @@ TEST_F(CrashHarness, RandomKillLoop) {
     // Runs cycles until the server has nothing left; with `kills`, cycles are killed after a
     // random part of the shortest cycle of the run without kills. Returns the ST_DB folder.
     auto importAll = [&](const std::string& name, int kills, double& cycleTime) {
-        server = std::make_unique<demo::OrderServer>(demo::ServerOptions{.batch = 450});
+        server = std::make_unique<demo::OrderServer>(demo::ServerOptions{.batch = 300});
         server->queueOrders(generated);
         const fs::path base = fs::path(folder) / name;
         fs::remove_all(base);
