@@ -65,6 +65,16 @@ std::string workDatabase(const std::string& root, const std::string& base, int h
     fs::create_directories(work);
     fs::copy(base + "/ST_DB", work + "/ST_DB", fs::copy_options::recursive);
     zv::bench::setWebLocation(work + "/ST_DB/", web);
+    // A working database has no hundred megabytes of unwritten copy in the page cache: without
+    // this the cycle's flush would pay for writing the copy out.
+    for (const auto& entry : fs::recursive_directory_iterator(work)) {
+        if (!entry.is_regular_file()) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::close(fd);
+        }
+    }
     return work + "/ST_DB/";
 }
 

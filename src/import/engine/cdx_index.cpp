@@ -456,6 +456,15 @@ void CdxIndex::setPageJournal(cdx::PageJournal* journal) {
     pager_->setJournal(journal);
 }
 
+void CdxIndex::holdWrites() {
+    pager_->hold();
+}
+
+void CdxIndex::releaseWrites() {
+    OpScope op(*this, "CDXWRITE");
+    pager_->release();
+}
+
 uint64_t CdxIndex::fileSize() {
     OpScope op(*this, "CDXSIZE");
     return pager_->fileSize();

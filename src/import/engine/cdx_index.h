@@ -135,6 +135,10 @@ class CdxIndex {
 
     // Before-images of every block written go to `journal` while set (null: none).
     void setPageJournal(cdx::PageJournal* journal);
+    // Page writes between these two are kept back and then made in their order, after one
+    // flush of the journal (cdx_pager.h): a change's before-images go out in one write.
+    void holdWrites();
+    void releaseWrites();
     // Size of the index file in bytes.
     uint64_t fileSize();
 

@@ -18,6 +18,7 @@ void Pager::corrupt(const std::string& what) const {
 }
 
 void Pager::readBytes(uint64_t offset, void* dst, size_t n) {
+    writeHeld();
     long long got = file_.readAt(offset, dst, n);
     if (got < 0)
         rt::raise(rt::GenCode::Read, kSubsystem, op_, "Read error", fileName_,
@@ -44,11 +45,12 @@ void Pager::writeBytes(uint64_t offset, const void* src, size_t n, bool imaged) 
             journal_->addImage(b, old.data(), static_cast<size_t>(got));
         }
     }
-    if (!file_.writeAt(offset, src, n)) {
-        const int err = file_.lastError();
-        drop();  // part of it may have reached the file
-        rt::raise(rt::GenCode::Write, kSubsystem, op_, "Write error", fileName_,
-                  static_cast<uint32_t>(err));
+    if (holding_) {
+        const auto* b = static_cast<const uint8_t*>(src);
+        held_.push_back({offset, std::vector<uint8_t>(b, b + n)});
+    } else {
+        if (journal_) journal_->flush();
+        writeNow(offset, src, n);
     }
     if (sizeKnown_ && offset + n > size_) size_ = offset + n;
     // Keep the page bytes of cached nodes true to the file.
@@ -59,6 +61,29 @@ void Pager::writeBytes(uint64_t offset, const void* src, size_t n, bool imaged) 
         std::memcpy(it->second.bytes.data() + (from - b),
                     static_cast<const uint8_t*>(src) + (from - offset), to - from);
     }
+}
+
+void Pager::writeNow(uint64_t offset, const void* src, size_t n) {
+    if (!file_.writeAt(offset, src, n)) {
+        const int err = file_.lastError();
+        drop();  // part of it may have reached the file
+        rt::raise(rt::GenCode::Write, kSubsystem, op_, "Write error", fileName_,
+                  static_cast<uint32_t>(err));
+    }
+}
+
+void Pager::writeHeld() {
+    if (held_.empty()) return;
+    if (journal_) journal_->flush();
+    std::vector<HeldWrite> writes;
+    writes.swap(held_);
+    for (const HeldWrite& w : writes) writeNow(w.offset, w.bytes.data(), w.bytes.size());
+}
+
+void Pager::release() {
+    holding_ = false;
+    if (journal_) journal_->flush();
+    writeHeld();
 }
 
 std::array<uint8_t, kHeaderSize> Pager::readHeader(uint32_t offset) {
@@ -128,6 +153,7 @@ uint32_t Pager::allocate(uint32_t bytes) {
 }
 
 void Pager::drop() {
+    held_.clear();
     releaseCache();
     sizeKnown_ = false;
     ++epoch_;
@@ -155,6 +181,7 @@ bool Pager::sizeUnchanged() {
 
 uint64_t Pager::fileSize() {
     if (!sizeKnown_) {
+        writeHeld();
         auto s = file_.size();
         if (!s)
             rt::raise(rt::GenCode::Read, kSubsystem, op_, "Read error", fileName_,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "import/engine/cdx_node.h"
 #include "platform/file.h"
@@ -20,12 +21,14 @@ namespace zv::engine::cdx {
 
 // Where a change's before-images go: the pager asks before each write whether the block it
 // touches (kPageSize bytes at a multiple of kPageSize) needs its old bytes kept, and hands them
-// over before writing. Errors raise; the write is then not made.
+// over; the journal may hold them until flush(), which the pager calls before it writes to the
+// file. Errors raise; the write is then not made.
 class PageJournal {
   public:
     virtual ~PageJournal() = default;
     virtual bool wantsImage(uint64_t blockOffset) = 0;
     virtual void addImage(uint64_t blockOffset, const uint8_t* bytes, size_t n) = 0;
+    virtual void flush() = 0;
 };
 
 class Pager {
@@ -62,7 +65,15 @@ class Pager {
     void writeLeftLink(uint32_t offset, uint32_t left);
     void writeRightLink(uint32_t offset, uint32_t right);
 
-    // Forget every cached page and the cached file size.
+    // Between hold() and release() writes are kept back (the cache shows them at once): release
+    // flushes the journal, so that every before-image of the batch goes out in one write, then
+    // writes the pages in the order they were made. A read from the file, or a file size
+    // asked of it, writes what is held first, in the same way.
+    void hold() { holding_ = true; }
+    void release();
+
+    // Forget every cached page and the cached file size (and writes held back: call release()
+    // first where they must reach the file).
     void drop();
     // Bounds the cache between operations (never while a caller holds node pointers it
     // expects to be cached).
@@ -78,6 +89,8 @@ class Pager {
     bool sizeUnchanged();
 
   private:
+    void writeHeld();
+    void writeNow(uint64_t offset, const void* src, size_t n);
     void releaseCache();
     void writeLink(uint32_t offset, uint32_t fieldOffset, uint32_t value);
     struct Cached {
@@ -94,6 +107,12 @@ class Pager {
     bool sizeKnown_ = false;
     uint64_t epoch_ = 1;
     uint64_t dropCount_ = 0;
+    bool holding_ = false;
+    struct HeldWrite {
+        uint64_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<HeldWrite> held_;
 };
 
 }  // namespace zv::engine::cdx

@@ -28,16 +28,25 @@ std::string tableTag(const std::string& tablePath) {
     return out;
 }
 
-std::string hex(std::string_view bytes) {
+// Appends the bytes in hexadecimal to `out`.
+void appendHex(std::string& out, std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
+    size_t at = out.size();
+    out.resize(at + bytes.size() * 2);
     for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
+        out[at++] = digits[c >> 4];
+        out[at++] = digits[c & 15];
     }
+}
+
+std::string hex(std::string_view bytes) {
+    std::string out;
+    appendHex(out, bytes);
     return out;
 }
+
+// A journal with nothing pending is cut to nothing once it has grown past this.
+constexpr uint64_t kCutSize = 64 * 1024;
 
 std::optional<std::string> unhex(std::string_view text) {
     if (text.size() % 2) return std::nullopt;
@@ -111,8 +120,16 @@ void Journal::append(const std::string& line, bool sync, const char* operation) 
     size_ += text.size();
 }
 
+void Journal::flush() {
+    if (gathered_.empty()) return;
+    append(gathered_, sync_, op_);
+    gathered_.clear();
+}
+
 void Journal::noteAppend(uint32_t recno, const char* operation) {
-    append("A " + std::to_string(recno) + "\n", sync_, operation);
+    gathered_ += "A " + std::to_string(recno) + "\n";
+    op_ = operation;
+    flush();
     pending_.insert(recno);
 }
 
@@ -129,7 +146,7 @@ void Journal::beginChange(uint32_t recno, uint32_t counter, uint64_t indexSize,
         else
             line += " " + keyToken(before) + "/" + keyToken(newKeys[t]);
     }
-    append(line + "\n", sync_, operation);
+    gathered_ += line + "\n";  // written before the change's first write (flush())
     pending_.insert(recno);
     changeOpen_ = true;
     changeEnd_ = indexSize;
@@ -140,16 +157,21 @@ void Journal::beginChange(uint32_t recno, uint32_t counter, uint64_t indexSize,
 void Journal::endChange(uint32_t recno, const char* operation) {
     changeOpen_ = false;
     imaged_.clear();
-    if (!pending_.erase(recno) || !file_) return;
-    if (pending_.empty()) {
+    if (!pending_.erase(recno)) return;
+    if (!file_) {  // nothing written yet: nothing to take back either
+        gathered_.clear();
+        return;
+    }
+    if (pending_.empty() && size_ + gathered_.size() > kCutSize) {
         // Nothing left to mend: an empty journal is the same as none.
         if (!file_->truncate(0))
             raiseDb(rt::GenCode::Write, operation, "cannot clear the write journal", path_,
                     file_->lastError());
         size_ = 0;
+        gathered_.clear();
         return;
     }
-    append("D " + std::to_string(recno) + "\n", false, operation);
+    gathered_ += "D " + std::to_string(recno) + "\n";
 }
 
 bool Journal::wantsImage(uint64_t blockOffset) {
@@ -157,9 +179,9 @@ bool Journal::wantsImage(uint64_t blockOffset) {
 }
 
 void Journal::addImage(uint64_t blockOffset, const uint8_t* bytes, size_t n) {
-    append("P " + std::to_string(blockOffset) + " " +
-               hex(std::string_view(reinterpret_cast<const char*>(bytes), n)) + "\n",
-           sync_, op_);
+    gathered_ += "P " + std::to_string(blockOffset) + " ";
+    appendHex(gathered_, std::string_view(reinterpret_cast<const char*>(bytes), n));
+    gathered_ += "\n";
     imaged_.insert(blockOffset);
 }
 

@@ -20,13 +20,18 @@
 //                                                     change is about to overwrite (first write
 //                                                     of that block in the change only)
 //   D <recno>                                         the record's keys match its bytes again
-// The file is cut to nothing whenever no record is pending, and removed when the work area
-// closes with none pending. A failed take-back leaves its record pending on purpose.
+// Lines are gathered and written together when the change needs them on disk: an A line before
+// the record is appended, a C line with the P lines of a batch of index writes (cdx_pager.h)
+// before the first of them, and before the record is written. A D line waits for the next
+// write: a crash before it leaves a finished record named pending, whose keys recovery then
+// finds in place (the counter has moved, so no page is put back). The file is cut to nothing
+// when no record is pending and it has grown past 64 KiB, and removed when the work area closes
+// with none pending. A failed take-back leaves its record pending on purpose.
 //
 // Durability. Every line is written before the change it describes, so process death at any
-// write leaves a journal that covers it. With `sync` each C and P line (and each A) is also
-// fdatasynced before the change proceeds, which covers power loss at the price of one flush per
-// index block written; without it a power cut may lose journal lines along with index writes.
+// write leaves a journal that covers it. With `sync` each journal write is also fdatasynced
+// before the change proceeds, which covers power loss at the price of one flush per batch of
+// index writes; without it a power cut may lose journal lines along with index writes.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -81,6 +86,8 @@ class Journal : public cdx::PageJournal {
 
     bool wantsImage(uint64_t blockOffset) override;
     void addImage(uint64_t blockOffset, const uint8_t* bytes, size_t n) override;
+    // Writes the lines gathered so far (one write).
+    void flush() override;
 
     // Journals of `tablePath` in `folder` whose writer is gone, each opened and flocked
     // exclusively (so no one else recovers it at the same time), with its path.
@@ -101,6 +108,7 @@ class Journal : public cdx::PageJournal {
     std::string path_;
     std::unique_ptr<platform::File> file_;
     uint64_t size_ = 0;
+    std::string gathered_;  // lines not yet written
     std::set<uint32_t> pending_;
     // The open change: blocks at or past `changeEnd_` are new and need no image.
     bool changeOpen_ = false;

@@ -263,13 +263,18 @@ void TableIndex::update(uint32_t recno, const std::vector<TagKey>* oldKeys,
     }
     try {
         // New keys in, record written, old keys out: at every moment each record is findable
-        // by a key it has, and a crash leaves at most one extra entry per tag.
+        // by a key it has, and a crash leaves at most one extra entry per tag. The page writes
+        // of each half are held back and made after one journal write that carries the change
+        // and their before-images.
+        cdx_->holdWrites();
         for (size_t t = 0; t < newKeys.size(); ++t) {
             if (before(t) == newKeys[t] || !newKeys[t].in) continue;
             inserted[t] = cdx_->insert(static_cast<int>(t), newKeys[t].key, recno);
         }
+        cdx_->releaseWrites();  // the journal names the change before the record is written
         record.write();
         recordWritten = true;
+        cdx_->holdWrites();
         for (size_t t = 0; t < newKeys.size(); ++t) {
             if (before(t) == newKeys[t] || !before(t).in) continue;
             removed[t] = cdx_->remove(static_cast<int>(t), before(t).key, recno);
@@ -280,12 +285,16 @@ void TableIndex::update(uint32_t recno, const std::vector<TagKey>* oldKeys,
                             " has no entry for its key)",
                         path_);
         }
+        cdx_->releaseWrites();
     } catch (...) {
         // Take back what this change did, so that every tag still describes the record as it
-        // was and the record has its old bytes. Should that fail too, the first error is the
-        // one reported and the journal keeps the record for recovery.
+        // was and the record has its old bytes; what was held back is written first, so the
+        // take-back starts from the pages as the tags' changes left them. Should that fail
+        // too, the first error is the one reported and the journal keeps the record for
+        // recovery.
         bool undone = true;
         try {
+            cdx_->releaseWrites();
             for (size_t t = newKeys.size(); t-- > 0;)
                 if (removed[t]) cdx_->insert(static_cast<int>(t), before(t).key, recno);
             if (recordWritten) record.takeBack();
