@@ -32,17 +32,26 @@ void Pager::writeBytes(uint64_t offset, const void* src, size_t n, bool imaged) 
     if (journal_ && n > 0 && imaged) {
         for (uint64_t b = firstBlock; b < offset + n; b += kPageSize) {
             if (!journal_->wantsImage(b)) continue;
+            const uint8_t* old;
+            size_t have = kPageSize;
+            std::array<uint8_t, kPageSize> read{};
             auto it = cache_.find(static_cast<uint32_t>(b));
             if (it != cache_.end()) {
-                journal_->addImage(b, it->second.bytes.data(), kPageSize);
-                continue;
+                old = it->second.bytes.data();
+            } else {
+                writeHeld();  // the file must show what the batch wrote to this block so far
+                long long got = file_.readAt(b, read.data(), read.size());
+                if (got < 0)
+                    rt::raise(rt::GenCode::Read, kSubsystem, op_, "Read error", fileName_,
+                              static_cast<uint32_t>(file_.lastError()));
+                old = read.data();
+                have = static_cast<size_t>(got);  // bytes past the end are cut by recovery
             }
-            std::array<uint8_t, kPageSize> old{};
-            long long got = file_.readAt(b, old.data(), old.size());
-            if (got < 0)
-                rt::raise(rt::GenCode::Read, kSubsystem, op_, "Read error", fileName_,
-                          static_cast<uint32_t>(file_.lastError()));
-            journal_->addImage(b, old.data(), static_cast<size_t>(got));
+            const size_t from = std::max(b, offset) - b;
+            const size_t to = std::min<size_t>(have, std::min(b + kPageSize, offset + n) - b);
+            if (to > from)
+                imageChanges(b + from, old + from,
+                             static_cast<const uint8_t*>(src) + (b + from - offset), to - from);
         }
     }
     if (holding_) {
@@ -60,6 +69,23 @@ void Pager::writeBytes(uint64_t offset, const void* src, size_t n, bool imaged) 
         const uint64_t from = std::max(b, offset), to = std::min(b + kPageSize, offset + n);
         std::memcpy(it->second.bytes.data() + (from - b),
                     static_cast<const uint8_t*>(src) + (from - offset), to - from);
+    }
+}
+
+void Pager::imageChanges(uint64_t at, const uint8_t* old, const uint8_t* now, size_t end) {
+    // Only the bytes this write changes, in runs (short equal stretches inside a run cost less
+    // than another line): put back newest first, they undo it.
+    constexpr size_t kJoin = 8;
+    for (size_t i = 0; i < end;) {
+        if (old[i] == now[i]) {
+            ++i;
+            continue;
+        }
+        size_t last = i;
+        for (size_t j = i + 1; j < end && j <= last + kJoin; ++j)
+            if (old[j] != now[j]) last = j;
+        journal_->addImage(at + i, old + i, last + 1 - i);
+        i = last + 1;
     }
 }
 

@@ -20,14 +20,15 @@
 namespace zv::engine::cdx {
 
 // Where a change's before-images go: the pager asks before each write whether the block it
-// touches (kPageSize bytes at a multiple of kPageSize) needs its old bytes kept, and hands them
-// over; the journal may hold them until flush(), which the pager calls before it writes to the
-// file. Errors raise; the write is then not made.
+// touches (kPageSize bytes at a multiple of kPageSize) needs its old bytes kept, and hands over
+// the old bytes of what the write changes, as runs at their file offsets (putting them back
+// newest first undoes the writes); the journal may hold them until flush(), which the pager
+// calls before it writes to the file. Errors raise; the write is then not made.
 class PageJournal {
   public:
     virtual ~PageJournal() = default;
     virtual bool wantsImage(uint64_t blockOffset) = 0;
-    virtual void addImage(uint64_t blockOffset, const uint8_t* bytes, size_t n) = 0;
+    virtual void addImage(uint64_t offset, const uint8_t* bytes, size_t n) = 0;
     virtual void flush() = 0;
 };
 
@@ -90,6 +91,8 @@ class Pager {
 
   private:
     void writeHeld();
+    // Hands the journal the bytes of old[0, n) (at file offset `at`) that now[0, n) changes.
+    void imageChanges(uint64_t at, const uint8_t* old, const uint8_t* now, size_t n);
     void writeNow(uint64_t offset, const void* src, size_t n);
     void releaseCache();
     void writeLink(uint32_t offset, uint32_t fieldOffset, uint32_t value);

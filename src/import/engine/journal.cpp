@@ -150,13 +150,11 @@ void Journal::beginChange(uint32_t recno, uint32_t counter, uint64_t indexSize,
     pending_.insert(recno);
     changeOpen_ = true;
     changeEnd_ = indexSize;
-    imaged_.clear();
     op_ = operation;
 }
 
 void Journal::endChange(uint32_t recno, const char* operation) {
     changeOpen_ = false;
-    imaged_.clear();
     if (!pending_.erase(recno)) return;
     if (!file_) {  // nothing written yet: nothing to take back either
         gathered_.clear();
@@ -175,14 +173,13 @@ void Journal::endChange(uint32_t recno, const char* operation) {
 }
 
 bool Journal::wantsImage(uint64_t blockOffset) {
-    return changeOpen_ && blockOffset < changeEnd_ && !imaged_.count(blockOffset);
+    return changeOpen_ && blockOffset < changeEnd_;
 }
 
-void Journal::addImage(uint64_t blockOffset, const uint8_t* bytes, size_t n) {
-    gathered_ += "P " + std::to_string(blockOffset) + " ";
+void Journal::addImage(uint64_t offset, const uint8_t* bytes, size_t n) {
+    gathered_ += "P " + std::to_string(offset) + " ";
     appendHex(gathered_, std::string_view(reinterpret_cast<const char*>(bytes), n));
     gathered_ += "\n";
-    imaged_.insert(blockOffset);
 }
 
 std::vector<Journal::Orphan> Journal::orphans(const std::string& folder,

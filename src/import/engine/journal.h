@@ -16,9 +16,10 @@
 //                                                     the change counter and file size before it,
 //                                                     per tag "=" (no change) or <old>/<new>, each
 //                                                     "-" (not in the tag) or the key in hex
-//   P <offset> <hex>                                  before-image of an index block that the
-//                                                     change is about to overwrite (first write
-//                                                     of that block in the change only)
+//   P <offset> <hex>                                  old bytes at <offset> of the index that a
+//                                                     write of the change is about to overwrite
+//                                                     (only those it changes; put back newest
+//                                                     first, they undo the change)
 //   D <recno>                                         the record's keys match its bytes again
 // Lines are gathered and written together when the change needs them on disk: an A line before
 // the record is appended, a C line with the P lines of a batch of index writes (cdx_pager.h)
@@ -85,7 +86,7 @@ class Journal : public cdx::PageJournal {
     void forget(uint32_t recno, const char* operation) { endChange(recno, operation); }
 
     bool wantsImage(uint64_t blockOffset) override;
-    void addImage(uint64_t blockOffset, const uint8_t* bytes, size_t n) override;
+    void addImage(uint64_t offset, const uint8_t* bytes, size_t n) override;
     // Writes the lines gathered so far (one write).
     void flush() override;
 
@@ -113,7 +114,6 @@ class Journal : public cdx::PageJournal {
     // The open change: blocks at or past `changeEnd_` are new and need no image.
     bool changeOpen_ = false;
     uint64_t changeEnd_ = 0;
-    std::set<uint64_t> imaged_;
     const char* op_ = "DBCOMMIT";
 };
 

@@ -8,6 +8,7 @@
 // journal names gets, in every tag, exactly the key its bytes give: stale entries named in the
 // journal come out, a missing key goes in. All under the index writer lock.
 #include <filesystem>
+#include <set>
 
 #include "import/engine/engine_error.h"
 #include "import/engine/journal.h"
@@ -53,13 +54,18 @@ void Table::recoverInterruptedWrites() {
                 cdx.dropCache();
                 if (j.open && cdx.changeCounter() == j.open->counter) {
                     platform::File& f = index_->file();
-                    for (const auto& [offset, bytes] : j.open->images)
-                        if (!f.writeAt(offset, bytes.data(), bytes.size()))
+                    // Newest first: each image undoes one write, which may have followed an
+                    // earlier one to the same bytes.
+                    std::set<uint64_t> pages;
+                    for (auto it = j.open->images.rbegin(); it != j.open->images.rend(); ++it) {
+                        if (!f.writeAt(it->first, it->second.data(), it->second.size()))
                             raiseDb(rt::GenCode::Write, op, "cannot put an index page back",
                                     index_->path(), f.lastError());
+                        pages.insert(it->first / cdx::kPageSize);
+                    }
                     auto size = f.size();
                     if (size && *size > j.open->indexSize) f.truncate(j.open->indexSize);
-                    m.pagesBack = j.open->images.size();
+                    m.pagesBack = pages.size();
                     cdx.dropCache();
                 }
                 const uint32_t count = recCount();
