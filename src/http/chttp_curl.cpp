@@ -127,7 +127,8 @@ std::string CHTTP::sendRequest(const std::string& objectPath) {
     TransferResult outcome = runTransfer(connection_->multi.get(), request_->easy.get(), timeouts_,
                                          [this] { handleWaitingEvents(); });
     if (!outcome.ok()) return failureText(kRequestError, objectPath, errorDetail(outcome));
-    return GETRESPONSE2();
+    // The request is closed right after this; its reply is handed on rather than copied.
+    return std::move(request_->reply);
 }
 
 }  // namespace zv::http

@@ -50,8 +50,9 @@ class GLOBALVARIABLE : public CHTTPFORMDATA {
     void DATAADDARRAY(std::string_view name, std::span<const rt::Value> values);
 
     // Posts the form to `documentPath` on CLOKASIWEB. Sets COPENDOCUMENT to the path and
-    // CRESULTDOCUMENT to the result (the reply, or an "HTTP: " error text), and returns it.
-    std::string GETDOCUMENTFORM(std::string_view documentPath);
+    // CRESULTDOCUMENT to the result (the reply, or an "HTTP: " error text), and returns it (the
+    // member itself: a large reply is not copied).
+    const std::string& GETDOCUMENTFORM(std::string_view documentPath);
 
     // The message for a post whose result the caller could not use: "Missing php file: " and
     // the script's address for a "not found" page, otherwise the result, CRLF, "Error: " and the

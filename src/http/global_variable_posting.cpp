@@ -47,7 +47,7 @@ void GLOBALVARIABLE::DATAADDARRAY(std::string_view name, std::span<const rt::Val
     DATAADD(name, rt::Value::text(std::move(joined)));
 }
 
-std::string GLOBALVARIABLE::GETDOCUMENTFORM(std::string_view documentPath) {
+const std::string& GLOBALVARIABLE::GETDOCUMENTFORM(std::string_view documentPath) {
     COPENDOCUMENT = std::string(documentPath);
     CRESULTDOCUMENT = GETDOCUMENT(CLOKASIWEB, COPENDOCUMENT);
     return CRESULTDOCUMENT;

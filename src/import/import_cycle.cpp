@@ -61,10 +61,14 @@ class CycleTables {
         return true;
     }
     // Brings every table and index file written this cycle to stable storage; empty when done,
-    // else what failed.
+    // else what failed. The window's events run between the tables: a large table's sync alone
+    // can take a second.
     std::string flush() {
         try {
-            for (const CycleTable& table : kCycleTables) workspace().find(table.alias)->flush();
+            for (const CycleTable& table : kCycleTables) {
+                workspace().find(table.alias)->flush();
+                window_.processWaitingEvents();
+            }
         } catch (const rt::RuntimeError& e) {
             return e.what();
         }
@@ -102,10 +106,10 @@ bool startsWith(const std::string& text, std::string_view prefix) {
 }
 
 // The order list of the reply; null with `why` set when the document has none.
-std::shared_ptr<json::JSONARRAY> orderList(const json::JSONPARSER& parser,
+std::shared_ptr<json::JSONARRAY> orderList(const json::NodeRef& document,
                                            std::shared_ptr<json::JSONOBJECT>& root,
                                            std::string& why) {
-    root = parser.ROOTJSON() ? parser.ROOTJSON()->VALASOBJECT() : nullptr;
+    root = document ? document->VALASOBJECT() : nullptr;
     if (!root) {
         why = "the reply is not an object";
         return nullptr;
@@ -136,7 +140,7 @@ void takeOutLeftoversReported(http::WindowLink& window) {
 void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
     ZV_CALL_LEVEL("WINSTARTING:BUTTONSTARTEX");
     context.DATARESET();
-    const std::string reply = context.GETDOCUMENTFORM(kOrdersPath);
+    const std::string& reply = context.GETDOCUMENTFORM(kOrdersPath);
     if (startsWith(reply, "Ok:0")) {
         window.ADDINFO(kInfo, "No new record ...", true);
         return;
@@ -162,15 +166,23 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
         workspace().runIn(t::salord::kAlias, [](engine::WorkArea&) { return VOFieldLen("NO"); });
     takeOutLeftoversReported(window);
 
-    json::JSONPARSER parser;
-    parser.LOADFROMSTRING(reply);
-    if (!parser.CERRMSG.empty()) {
-        window.ADDINFO(kError, parser.CERRMSG, true);
-        return;
+    // A large reply must not be held three times (the context's text, the parser's copy and the
+    // tree): the context gives its text up to the parser, which lets it go once copied, and the
+    // parser (with its copy) goes once the tree is built. Nothing reads the reply text later.
+    json::NodeRef document;
+    {
+        json::JSONPARSER parser;
+        parser.progress = [&window] { window.processWaitingEvents(); };
+        parser.LOADFROMSTRING(std::move(context.CRESULTDOCUMENT));
+        if (!parser.CERRMSG.empty()) {
+            window.ADDINFO(kError, parser.CERRMSG, true);
+            return;
+        }
+        document = parser.ROOTJSON();
     }
     std::shared_ptr<json::JSONOBJECT> root;
     std::string why;
-    const std::shared_ptr<json::JSONARRAY> orders = orderList(parser, root, why);
+    const std::shared_ptr<json::JSONARRAY> orders = orderList(document, root, why);
     if (!orders) {
         window.ADDINFO(kError, "No SO Record could be read: " + why + " !", true);
         return;

@@ -1,6 +1,7 @@
 #include "json/json_parser.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -38,28 +39,47 @@ const NodeRef& JSONPARSER::ROOTJSON(NodeRef node) {
     return root_;
 }
 
-bool JSONPARSER::LOADFROMSTRING(const std::string& text) {
+namespace {
+// The server's own error text: the first five characters are "ERROR" in any letter case.
+bool isErrorText(const std::string& text) {
     static constexpr char kError[] = "ERROR";
-    if (text.size() >= 5) {
-        bool error = true;
-        for (size_t i = 0; i < 5 && error; ++i) {
-            char c = text[i];
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-            error = c == kError[i];
-        }
-        if (error) {
-            CERRMSG = text;
-            return false;
-        }
+    if (text.size() < 5) return false;
+    for (size_t i = 0; i < 5; ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c != kError[i]) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool JSONPARSER::LOADFROMSTRING(const std::string& text) {
+    if (isErrorText(text)) {
+        CERRMSG = text;
+        return false;
     }
     return LOADFROMMEMORY(text.data(), text.size());
 }
 
-bool JSONPARSER::LOADFROMMEMORY(const void* block, size_t size) {
+bool JSONPARSER::LOADFROMSTRING(std::string&& text) {
+    if (isErrorText(text)) {
+        CERRMSG = std::move(text);
+        return false;
+    }
+    copyIn(text.data(), text.size());
+    std::string().swap(text);
+    return PARSE();
+}
+
+void JSONPARSER::copyIn(const void* block, size_t size) {
     buf_.setUsed(0);
     if (size > buf_.capacity()) buf_.expand(size);
     if (size) std::memcpy(buf_.data(), block, size);
     buf_.setUsed(static_cast<uint32_t>(size));
+}
+
+bool JSONPARSER::LOADFROMMEMORY(const void* block, size_t size) {
+    copyIn(block, size);
     return PARSE();
 }
 

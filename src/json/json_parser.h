@@ -47,6 +47,9 @@ class JSONPARSER {
     // A text whose first five characters are "ERROR" in any case is the server's own error:
     // CERRMSG becomes the whole text, nothing is parsed, the root stays. Else as LOADFROMMEMORY.
     bool LOADFROMSTRING(const std::string& text);
+    // The same for a text the caller no longer needs: it is released once copied, before the
+    // parse, so that a large text and its tree are not held at the same time.
+    bool LOADFROMSTRING(std::string&& text);
     // Copies `size` bytes into the work buffer and parses them. The caller keeps `block`.
     bool LOADFROMMEMORY(const void* block, size_t size);
     // False without touching CERRMSG when the file cannot be opened or read, or is empty.
@@ -67,6 +70,7 @@ class JSONPARSER {
     uint32_t capacity() const { return buf_.capacity(); }
 
   private:
+    void copyIn(const void* block, size_t size);  // the work buffer holds these bytes only
     bool PARSE();
 
     WorkBuffer buf_;

@@ -1,0 +1,139 @@
+// cycle_memory_bench [--orders N]: the peak resident set of one import cycle of N generated
+// orders (default 47,662, a reply of about 50 MB) against the size of the reply. Goal: at most
+// 4 times the reply.
+//
+// The order server is the demo shop program in a process of its own, so that only the
+// importer's memory is measured: the reply as received, its parse, the orders written and the
+// acknowledgement. The peak is the kernel's (VmHWM), reset just before the cycle starts.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench_context.h"
+#include "bench_window.h"
+#include "demo_database.h"
+#include "http/global_variable.h"
+#include "import/import_cycle.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "cycle_memory_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+// A line of /proc/self/status in MB ("VmHWM", "VmRSS").
+double statusMb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::atof(line.c_str() + field.size() + 1) / 1024.0;
+    fail("no " + field + " in /proc/self/status");
+}
+
+// The demo shop serving `orders` generated orders; stopped when this goes.
+class ShopProcess {
+  public:
+    explicit ShopProcess(uint32_t orders) {
+        int out[2];
+        if (::pipe(out) != 0) fail("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string count = std::to_string(orders);
+        std::string program = ZV_DEMOSERVER_PROGRAM;
+        char generate[] = "--generate";
+        char* argv[] = {program.data(), generate, const_cast<char*>(count.c_str()), nullptr};
+        const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned != 0) fail("cannot start " + program);
+        output_ = ::fdopen(out[0], "r");
+        char line[256];
+        const std::string prefix = "listening on ";
+        while (output_ && std::fgets(line, sizeof line, output_)) {
+            std::string text(line);
+            if (text.compare(0, prefix.size(), prefix) == 0) {
+                location_ = text.substr(prefix.size());
+                while (!location_.empty() && (location_.back() == '\n' || location_.back() == '\r'))
+                    location_.pop_back();
+                // Nothing more is read: the shop's later lines must not fill the pipe and stop it.
+                std::fclose(output_);
+                output_ = nullptr;
+                return;
+            }
+        }
+        fail("the demo shop did not say where it listens");
+    }
+    ~ShopProcess() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        if (output_) std::fclose(output_);
+    }
+    ShopProcess(const ShopProcess&) = delete;
+    ShopProcess& operator=(const ShopProcess&) = delete;
+    const std::string& location() const { return location_; }
+
+  private:
+    pid_t pid_ = -1;
+    FILE* output_ = nullptr;
+    std::string location_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint32_t orders = 47662;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--orders") orders = static_cast<uint32_t>(std::atol(argv[i + 1]));
+
+    std::string tmpl = (fs::temp_directory_path() / "zvmem-XXXXXX").string();
+    const std::string folder = ::mkdtemp(tmpl.data());
+    {
+        ShopProcess shop(orders);
+        std::string stdb = zv::tools::makeDemoDatabase(folder, {.kvSo = "http://" + shop.location()});
+        if (stdb.back() != '/') stdb += '/';
+
+        zv::http::GLOBALVARIABLE context;
+        zv::bench::BenchWindow window;
+        zv::bench::startContext(context, window, stdb);
+
+        // The reply's size, from a post of its own (orders stay pending until acknowledged).
+        context.DATARESET();
+        const size_t replyBytes = context.GETDOCUMENTFORM(zv::import::kOrdersPath).size();
+        std::string().swap(context.CRESULTDOCUMENT);
+        ::malloc_trim(0);
+
+        std::ofstream("/proc/self/clear_refs") << "5";  // VmHWM starts again from VmRSS
+        const double before = statusMb("VmRSS");
+        zv::import::runImportCycle(context, window);
+        const double peak = statusMb("VmHWM");
+        const double reply = replyBytes / 1048576.0;
+
+        zv::http::GLOBALVARIABLE::setInstance(nullptr);
+        if (window.errors > 0 || window.last != "Update SO Records: " + std::to_string(orders))
+            fail("the cycle did not import every order (last line: " + window.last + ")");
+        std::printf("orders %u, reply %.1f MB\n", orders, reply);
+        std::printf("resident before the cycle %.1f MB, peak during it %.1f MB\n", before, peak);
+        std::printf("peak = %.2f x the reply (goal <= 4); growth in the cycle = %.2f x\n",
+                    peak / reply, (peak - before) / reply);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return 0;
+}
