@@ -203,6 +203,39 @@ TEST_F(NewIndex, AWriterDropsItsPagesWhenTheFileGrewWithoutTheCounter) {
     EXPECT_EQ(survivor->seek(0, coding::numericKey(100.5)), 201u);
 }
 
+// Whether every program sharing the file advances the change counter is not known. One that
+// changes a leaf in place and leaves the counter alone must still be seen at our next lock: by
+// a seek, by a step from a position taken before, and by a write into the same leaf, which must
+// keep its key.
+TEST_F(NewIndex, AChangeThatLeavesTheCounterAloneIsSeenAtTheNextLock) {
+    std::vector<std::pair<std::string, uint32_t>> keys;
+    for (uint32_t r = 1; r <= 20; ++r) keys.push_back({coding::numericKey(r), r});
+    index_->addTag({"ID", "ID", "", 8, 'N', false, false}, keys);
+    auto otherFile = openFile(path_, true);
+    auto ours = CdxIndex::open(*otherFile, "NEW.CDX");
+    ours->setKeyType(0, 'N');
+    ours->lockTaken(false);
+    CdxCursor at = ours->find(0, coding::numericKey(10));
+    ASSERT_TRUE(at.valid);
+    ASSERT_FALSE(ours->seek(0, coding::numericKey(10.5)).has_value());
+
+    const uint32_t counter = index_->changeCounter();
+    ASSERT_TRUE(index_->insert(0, coding::numericKey(10.5), 21));  // one leaf, in place
+    ASSERT_EQ(index_->changeCounter(), counter);
+
+    ours->lockTaken(false);
+    EXPECT_EQ(ours->seek(0, coding::numericKey(10.5)), 21u);
+    ASSERT_TRUE(ours->next(at));
+    EXPECT_EQ(at.recno, 21u);
+
+    ours->lockTaken(true);
+    ASSERT_TRUE(ours->insert(0, coding::numericKey(10.25), 22));
+    ours->bumpChangeCounter();
+    EXPECT_TRUE(ours->check(0).ok());
+    EXPECT_EQ(ours->keyCount(0), 22u);
+    EXPECT_EQ(ours->seek(0, coding::numericKey(10.5)), 21u);
+}
+
 // ---- what the index refuses ----
 
 class PatchedFixture : public ::testing::Test {

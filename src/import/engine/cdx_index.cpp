@@ -406,6 +406,7 @@ bool CdxIndex::next(CdxCursor& cursor) {
     OpScope op(*this, "CDXSKIP");
     if (!cursor.valid) return false;
     Tree& t = tree(cursor.tag, "CDXSKIP");
+    t.recheck(cursor.page);
     if (!moveCursor(t, cursor, !tags_[cursor.tag].descending, pager_->epoch())) {
         cursor.valid = false;
         return false;
@@ -418,6 +419,7 @@ bool CdxIndex::prev(CdxCursor& cursor) {
     OpScope op(*this, "CDXSKIP");
     if (!cursor.valid) return false;
     Tree& t = tree(cursor.tag, "CDXSKIP");
+    t.recheck(cursor.page);
     if (!moveCursor(t, cursor, tags_[cursor.tag].descending, pager_->epoch())) {
         cursor.valid = false;
         return false;
@@ -479,8 +481,11 @@ uint32_t CdxIndex::changeCounter() {
 }
 
 void CdxIndex::lockTaken(bool forWrite) {
+    pager_->lockTaken();
     const uint32_t before = counter_;
-    if (changeCounter() != before || (forWrite && !pager_->sizeUnchanged())) pager_->drop();
+    if (changeCounter() != before || (forWrite && !pager_->sizeUnchanged()) ||
+        pager_->unannounced())
+        pager_->drop();
 }
 
 void CdxIndex::bumpChangeCounter() {

@@ -17,13 +17,26 @@ void Pager::corrupt(const std::string& what) const {
     rt::raise(rt::GenCode::Corruption, kSubsystem, op_, "Index corrupted: " + what, fileName_);
 }
 
-void Pager::readBytes(uint64_t offset, void* dst, size_t n) {
-    writeHeld();
+size_t Pager::readThrough(uint64_t offset, uint8_t* dst, size_t n) {
     long long got = file_.readAt(offset, dst, n);
     if (got < 0)
         rt::raise(rt::GenCode::Read, kSubsystem, op_, "Read error", fileName_,
                   static_cast<uint32_t>(file_.lastError()));
-    if (static_cast<size_t>(got) != n)
+    // Writes held back are shown over the file instead of being written early: a batch's
+    // writes must all follow its journal lines, which go out once, at release().
+    size_t have = static_cast<size_t>(got);
+    for (const HeldWrite& w : held_) {
+        const uint64_t from = std::max(offset, w.offset);
+        const uint64_t to = std::min(offset + n, w.offset + w.bytes.size());
+        if (from >= to) continue;
+        std::memcpy(dst + (from - offset), w.bytes.data() + (from - w.offset), to - from);
+        have = std::max<size_t>(have, to - offset);
+    }
+    return have;
+}
+
+void Pager::readBytes(uint64_t offset, void* dst, size_t n) {
+    if (readThrough(offset, static_cast<uint8_t*>(dst), n) != n)
         corrupt("page at offset " + std::to_string(offset) + " lies beyond the end of the file");
 }
 
@@ -36,16 +49,11 @@ void Pager::writeBytes(uint64_t offset, const void* src, size_t n, bool imaged) 
             size_t have = kPageSize;
             std::array<uint8_t, kPageSize> read{};
             auto it = cache_.find(static_cast<uint32_t>(b));
-            if (it != cache_.end()) {
+            if (it != cache_.end() && it->second.lock == lock_) {
                 old = it->second.bytes.data();
             } else {
-                writeHeld();  // the file must show what the batch wrote to this block so far
-                long long got = file_.readAt(b, read.data(), read.size());
-                if (got < 0)
-                    rt::raise(rt::GenCode::Read, kSubsystem, op_, "Read error", fileName_,
-                              static_cast<uint32_t>(file_.lastError()));
                 old = read.data();
-                have = static_cast<size_t>(got);  // bytes past the end are cut by recovery
+                have = readThrough(b, read.data(), read.size());  // past the end: cut by recovery
             }
             const size_t from = std::max(b, offset) - b;
             const size_t to = std::min<size_t>(have, std::min(b + kPageSize, offset + n) - b);
@@ -62,10 +70,16 @@ void Pager::writeBytes(uint64_t offset, const void* src, size_t n, bool imaged) 
         writeNow(offset, src, n);
     }
     if (sizeKnown_ && offset + n > size_) size_ = offset + n;
-    // Keep the page bytes of cached nodes true to the file.
+    // Keep the page bytes of cached nodes true to the file. A cached page not yet checked
+    // under this lock may be stale; it is forgotten rather than patched.
     for (uint64_t b = firstBlock; b < offset + n; b += kPageSize) {
         auto it = cache_.find(static_cast<uint32_t>(b));
         if (it == cache_.end()) continue;
+        if (it->second.lock != lock_) {
+            cache_.erase(it);
+            ++epoch_;
+            continue;
+        }
         const uint64_t from = std::max(b, offset), to = std::min(b + kPageSize, offset + n);
         std::memcpy(it->second.bytes.data() + (from - b),
                     static_cast<const uint8_t*>(src) + (from - offset), to - from);
@@ -120,9 +134,30 @@ std::array<uint8_t, kHeaderSize> Pager::readHeader(uint32_t offset) {
     return b;
 }
 
-std::shared_ptr<const Node> Pager::node(uint32_t offset, const KeyFormat& fmt) {
+const Pager::Cached* Pager::checked(uint32_t offset, uint16_t keyLength) {
     auto it = cache_.find(offset);
-    if (it != cache_.end() && it->second.keyLength == fmt.keyLength) return it->second.node;
+    if (it == cache_.end() || it->second.keyLength != keyLength) return nullptr;
+    if (it->second.lock == lock_) return &it->second;
+    std::array<uint8_t, kPageSize> page;
+    if (readThrough(offset, page.data(), page.size()) == page.size() &&
+        page == it->second.bytes) {
+        it->second.lock = lock_;
+        return &it->second;
+    }
+    unannounced_ = true;
+    cache_.erase(it);
+    ++epoch_;
+    return nullptr;
+}
+
+bool Pager::stillCached(uint32_t offset, uint16_t keyLength) {
+    if (checked(offset, keyLength)) return true;
+    ++epoch_;
+    return false;
+}
+
+std::shared_ptr<const Node> Pager::node(uint32_t offset, const KeyFormat& fmt) {
+    if (const Cached* c = checked(offset, fmt.keyLength)) return c->node;
     if (offset < kHeaderSize || offset % kPageSize != 0 || offset == kNone)
         corrupt("node offset " + std::to_string(offset) + " is invalid");
     std::array<uint8_t, kPageSize> page;
@@ -131,7 +166,7 @@ std::shared_ptr<const Node> Pager::node(uint32_t offset, const KeyFormat& fmt) {
     std::string why;
     if (!decodeNode(page, fmt, *n, why)) corrupt(why + " (page " + std::to_string(offset) + ")");
     n->offset = offset;
-    cache_[offset] = Cached{fmt.keyLength, n, page};
+    cache_[offset] = Cached{fmt.keyLength, n, page, lock_};
     return n;
 }
 
@@ -145,7 +180,7 @@ void Pager::writeNode(const Node& node, const KeyFormat& fmt, bool wholeChange) 
     std::array<uint8_t, kPageSize> page{};
     encodeNode(node, fmt, page);
     writeBytes(node.offset, page.data(), page.size(), !wholeChange);
-    cache_[node.offset] = Cached{fmt.keyLength, std::make_shared<const Node>(node), page};
+    cache_[node.offset] = Cached{fmt.keyLength, std::make_shared<const Node>(node), page, lock_};
     ++epoch_;
 }
 
@@ -207,12 +242,12 @@ bool Pager::sizeUnchanged() {
 
 uint64_t Pager::fileSize() {
     if (!sizeKnown_) {
-        writeHeld();
         auto s = file_.size();
         if (!s)
             rt::raise(rt::GenCode::Read, kSubsystem, op_, "Read error", fileName_,
                       static_cast<uint32_t>(file_.lastError()));
         size_ = *s;
+        for (const HeldWrite& w : held_) size_ = std::max<uint64_t>(size_, w.offset + w.bytes.size());
         sizeKnown_ = true;
     }
     return size_;

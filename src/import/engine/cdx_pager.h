@@ -2,11 +2,17 @@
 // Page access for one CDX file: reads and writes pages through platform::File, caches decoded
 // nodes, and hands out new pages from the end of the file. Internal to the CDX code.
 //
-// Cache contract: a cached node is trusted until drop(), which the index calls when it takes the
-// index lock and finds the change counter moved (or the file size, for a writer), and after any
-// failed write (the page may be half written). Nodes are handed out as shared pointers to
-// immutable copies, so a node stays readable while the tree rewrites its page. The page bytes
-// are kept beside each node, so a before-image of a cached page costs no read.
+// Cache contract: the index calls lockTaken() each time it takes the index lock. Whether every
+// program sharing the file advances the change counter is not known, so a cached node is never
+// trusted across locks on the counter alone: the first use of a page under a new lock reads the
+// page and keeps the decoded node only when the file shows the same bytes (a read, but no
+// decode); otherwise the page is decoded again, positions taken on it are void (epoch), and the
+// counter is no longer believed for this file (unannounced()). Within one lock a page is read
+// once. drop() forgets everything; the index calls it when the counter or the size moved, and it
+// follows any failed write (the page may be half written). Nodes are handed out as shared
+// pointers to immutable copies, so a node stays readable while the tree rewrites its page. The
+// page bytes are kept beside each node, so a before-image of a page checked or written under
+// this lock costs no read.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -68,8 +74,8 @@ class Pager {
 
     // Between hold() and release() writes are kept back (the cache shows them at once): release
     // flushes the journal, so that every before-image of the batch goes out in one write, then
-    // writes the pages in the order they were made. A read from the file, or a file size
-    // asked of it, writes what is held first, in the same way.
+    // writes the pages in the order they were made. Reads and the file size show the held
+    // writes without writing them, so no index write of a batch precedes its journal lines.
     void hold() { holding_ = true; }
     void release();
 
@@ -88,9 +94,19 @@ class Pager {
     // Reads the file size again: false when it differs from the one cached (nothing cached:
     // true).
     bool sizeUnchanged();
+    // True when the page at `offset` is cached and the file still shows it under this lock;
+    // otherwise positions taken on it must be found again (the epoch moves).
+    bool stillCached(uint32_t offset, uint16_t keyLength);
+    // A new index lock: every cached page is checked against the file at its next use.
+    void lockTaken() { ++lock_; }
+    // True once a page was found changed under an unmoved change counter: another program
+    // writes this file without advancing it, so the counter proves nothing here.
+    bool unannounced() const { return unannounced_; }
 
   private:
     void writeHeld();
+    // Reads the file with the writes held back laid over it; returns how many bytes exist.
+    size_t readThrough(uint64_t offset, uint8_t* dst, size_t n);
     // Hands the journal the bytes of old[0, n) (at file offset `at`) that now[0, n) changes.
     void imageChanges(uint64_t at, const uint8_t* old, const uint8_t* now, size_t n);
     void writeNow(uint64_t offset, const void* src, size_t n);
@@ -100,7 +116,11 @@ class Pager {
         uint16_t keyLength;
         std::shared_ptr<const Node> node;
         std::array<uint8_t, kPageSize> bytes;  // the page as on disk
+        uint64_t lock = 0;                       // the lock under which the file showed it
     };
+    // The cached entry for `offset` if the file still shows its bytes under this lock (read
+    // and compared once per lock); null when it is not cached or was changed.
+    const Cached* checked(uint32_t offset, uint16_t keyLength);
     platform::File& file_;
     std::string fileName_;
     const char* op_ = "CDX";
@@ -110,6 +130,8 @@ class Pager {
     bool sizeKnown_ = false;
     uint64_t epoch_ = 1;
     uint64_t dropCount_ = 0;
+    uint64_t lock_ = 1;
+    bool unannounced_ = false;
     bool holding_ = false;
     struct HeldWrite {
         uint64_t offset;

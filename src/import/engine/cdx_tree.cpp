@@ -14,12 +14,13 @@ constexpr size_t kMaxDepth = 32;  // far beyond any real tree; a deeper one loop
 }  // namespace
 
 uint32_t Tree::root() {
-    if (rootDropCount_ != pager_.dropCount()) {
-        uint8_t b[4];
-        pager_.readBytes(headerOffset_ + kHdrRoot, b, sizeof b);
-        root_ = coding::getLe32(b);
-        rootDropCount_ = pager_.dropCount();
-    }
+    // A root kept from an earlier lock is believed while its page still says it is a root
+    // (a root split rewrites the old root page; node() reads it again when it changed).
+    if (rootDropCount_ == pager_.dropCount() && node(root_)->isRoot()) return root_;
+    uint8_t b[4];
+    pager_.readBytes(headerOffset_ + kHdrRoot, b, sizeof b);
+    root_ = coding::getLe32(b);
+    rootDropCount_ = pager_.dropCount();
     return root_;
 }
 

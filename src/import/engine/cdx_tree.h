@@ -49,6 +49,9 @@ class Tree {
     void setFormat(KeyFormat fmt) { fmt_ = fmt; }
     uint32_t headerOffset() const { return headerOffset_; }
     uint32_t root();
+    // Before a position on `page` from an earlier lock is used: the page must still be cached
+    // and unchanged in the file, else the pager's epoch moves and the position is found again.
+    void recheck(uint32_t page) { pager_.stillCached(page, fmt_.keyLength); }
 
     // Position of the first entry for which `before` is false (`before` must be true for a
     // prefix of the stored order and false after it). May be an end-of-leaf place.
