@@ -8,7 +8,7 @@
 namespace zv::json {
 
 bool JSONOBJECT::CLEAR() {
-    keys_ = {};
+    keys_.reset();
     values_ = {};
     keyList_.clear();  // a made list stays made: holders of ALLKEYS see the object empty
     return true;
@@ -16,25 +16,38 @@ bool JSONOBJECT::CLEAR() {
 
 const std::vector<std::string>& JSONOBJECT::ALLKEYS() const {
     if (!keyListMade_) {
-        keyList_.reserve(keys_.size());
-        for (const detail::ObjectKey& key : keys_) keyList_.emplace_back(key.view());
+        keyList_.reserve(SIZE());
+        for (uint32_t i = 0; i < SIZE(); ++i) keyList_.emplace_back(keyAt(i));
         keyListMade_ = true;
     }
     return keyList_;
 }
 
 void JSONOBJECT::reserve(size_t members) {
-    keys_.reserve(members);
+    ownKeys().reserve(members);
     values_.reserve(members);
 }
 
-void JSONOBJECT::appendMoved(detail::ObjectKey* keys, detail::MemberSlot* values, size_t n) {
-    keys_.insert(keys_.end(), std::make_move_iterator(keys), std::make_move_iterator(keys + n));
+detail::KeyList& JSONOBJECT::ownKeys() {
+    if (!keys_)
+        keys_ = std::make_shared<detail::KeyList>();
+    else if (keys_.use_count() > 1)
+        keys_ = std::make_shared<detail::KeyList>(*keys_);
+    return *keys_;
+}
+
+void JSONOBJECT::appendMoved(const detail::SharedKeys& keys, detail::MemberSlot* values,
+                             size_t n) {
+    if (n == 0) return;
+    const size_t first = values_.size();
+    if (first == 0)
+        keys_ = keys;
+    else
+        ownKeys().insert(ownKeys().end(), keys->begin(), keys->end());
     values_.insert(values_.end(), std::make_move_iterator(values),
                    std::make_move_iterator(values + n));
     if (keyListMade_)
-        for (size_t i = keys_.size() - n; i < keys_.size(); ++i)
-            keyList_.emplace_back(keys_[i].view());
+        for (size_t i = first; i < values_.size(); ++i) keyList_.emplace_back(keyAt(i));
 }
 
 namespace {
@@ -70,32 +83,33 @@ void JSONOBJECT::ADDARRAY(const std::vector<std::string>& keys,
 
 std::vector<NodeRef> JSONOBJECT::ALLVALUESFORKEY(std::string_view key) const {
     std::vector<NodeRef> found;
-    for (size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i].view() == key) found.push_back(values_[i].node());
+    for (uint32_t i = 0; i < SIZE(); ++i)
+        if (keyAt(i) == key) found.push_back(values_[i].node());
     return found;
 }
 
 bool JSONOBJECT::REMOVE(std::string_view key) {
     const size_t i = indexOfText(key);
-    if (i == keys_.size()) return false;
-    keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(i));
+    if (i == SIZE()) return false;
+    detail::KeyList& keys = ownKeys();
+    keys.erase(keys.begin() + static_cast<ptrdiff_t>(i));
     values_.erase(values_.begin() + static_cast<ptrdiff_t>(i));
     if (keyListMade_) keyList_.erase(keyList_.begin() + static_cast<ptrdiff_t>(i));
     return true;
 }
 
 size_t JSONOBJECT::indexOfText(std::string_view key) const {
-    for (size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i].view() == key) return i;
-    return keys_.size();
+    for (uint32_t i = 0; i < SIZE(); ++i)
+        if (keyAt(i) == key) return i;
+    return SIZE();
 }
 
 size_t JSONOBJECT::indexOf(const MemberKey& key) const {
     if (key.isText()) return indexOfText(key.text());
     if (key.isPosition() && key.position() >= 1 &&
-        key.position() <= static_cast<int64_t>(keys_.size()))
+        key.position() <= static_cast<int64_t>(SIZE()))
         return static_cast<size_t>(key.position() - 1);
-    return keys_.size();
+    return SIZE();
 }
 
 NodeRef JSONOBJECT::GETJSONVALUE(const MemberKey& key) const {

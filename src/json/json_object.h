@@ -26,7 +26,7 @@ class JSONOBJECT : public rt::Object {
     JSONOBJECT() = default;
     const char* className() const override { return "JSONOBJECT"; }
 
-    uint32_t SIZE() const { return static_cast<uint32_t>(keys_.size()); }
+    uint32_t SIZE() const { return static_cast<uint32_t>(values_.size()); }
     bool CLEAR();
     // Room for `members` members without regrowth (the parser's size hint).
     void reserve(size_t members);
@@ -49,8 +49,9 @@ class JSONOBJECT : public rt::Object {
         addKey(key);
         values_.emplace_back(std::move(value));
     }
-    // The parser's path: `n` members moved in from its stacks (the sources are left empty).
-    void appendMoved(detail::ObjectKey* keys, detail::MemberSlot* values, size_t n);
+    // The parser's path: `n` members, their keys in `keys` (exactly n, shared with other objects
+    // of the same keys), their values moved in from its stack (the sources are left empty).
+    void appendMoved(const detail::SharedKeys& keys, detail::MemberSlot* values, size_t n);
     // One member per key; a key without a value at its position gets a null member.
     void ADDARRAY(const std::vector<std::string>& keys, const std::vector<rt::Value>& values);
 
@@ -59,7 +60,7 @@ class JSONOBJECT : public rt::Object {
     const std::vector<std::string>& ALLKEYS() const;
     // The key at `index` (0-based, below SIZE()) without making the key list; valid until the
     // object changes.
-    std::string_view keyAt(uint32_t index) const { return keys_[index].view(); }
+    std::string_view keyAt(uint32_t index) const { return (*keys_)[index].view(); }
     std::vector<NodeRef> ALLVALUESFORKEY(std::string_view key) const;
     // Removes the first member with exactly this key; false when there is none.
     bool REMOVE(std::string_view key);
@@ -97,15 +98,18 @@ class JSONOBJECT : public rt::Object {
     template <class R, class Read>
     R readMember(const MemberKey& key, R missing, Read read) const;
     void addKey(std::string_view key) {
-        keys_.emplace_back(key);
+        ownKeys().emplace_back(key);
         if (keyListMade_) keyList_.emplace_back(key);
     }
+    // The key list to change: made, or copied when it is shared, first.
+    detail::KeyList& ownKeys();
 
-    std::vector<detail::ObjectKey> keys_;
+    // keys_[i] belongs to values_[i]; null while there are no members.
+    detail::SharedKeys keys_;
     // ALLKEYS's list, once asked for (most parsed objects are only read by key or position).
     mutable std::vector<std::string> keyList_;
     mutable bool keyListMade_ = false;
-    // values_[i] belongs to keys_[i]. Mutable: handing out a member's node is logically const.
+    // Mutable: handing out a member's node is logically const.
     mutable std::vector<detail::MemberSlot> values_;
 };
 

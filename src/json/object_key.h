@@ -5,7 +5,9 @@
 // is held inline, a longer one in a heap block of its own. Keys are bytes; NULs are kept.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 namespace zv::json::detail {
 
@@ -40,6 +42,8 @@ class ObjectKey {
     }
     ~ObjectKey() { release(); }
 
+    bool operator==(const ObjectKey& other) const { return view() == other.view(); }
+
     std::string_view view() const {
         if (b_[kTag] != kFar) return {b_, static_cast<size_t>(b_[kTag])};
         return {farData(), farSize()};
@@ -70,5 +74,11 @@ class ObjectKey {
 };
 
 static_assert(sizeof(ObjectKey) == 16);
+
+// The keys of an object, in member order. Objects read from one reply mostly repeat a few key
+// sequences (every order line has the same keys), so parsed objects with equal keys share one
+// list; an object changes its list only while it holds it alone.
+using KeyList = std::vector<ObjectKey>;
+using SharedKeys = std::shared_ptr<KeyList>;
 
 }  // namespace zv::json::detail

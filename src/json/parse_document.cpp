@@ -1,5 +1,6 @@
 #include "json/parse_document.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -106,6 +107,9 @@ class ParseRun {
     bool stopsAt(uint32_t o) const {
         return o >= n_ || kTokenStops.stop[static_cast<unsigned char>(p_[o])];
     }
+    // The shared list of the `n` keys from `base` on the key stack: one the run made before for
+    // the same keys, or a new one.
+    const SharedKeys& sharedKeys(size_t base, size_t n);
     // A literal or number token into the null slot `value`; false for any other token.
     static bool simpleValue(std::string_view token, MemberSlot& value);
     // Containers of one run come from its arena; values are held in place by their container.
@@ -127,6 +131,12 @@ class ParseRun {
     // Only object members have keys.
     std::vector<ObjectKey> keys_;
     std::vector<MemberSlot> values_;
+    // The key lists made last, most recently used first (a reply repeats a few of them).
+    static constexpr size_t kKeyListsKept = 8;
+    SharedKeys keyLists_[kKeyListsKept];
+    // The key list of the last object ended at each depth.
+    static constexpr uint32_t kGuessDepths = 16;
+    SharedKeys guesses_[kGuessDepths];
     std::string scratch_;  // a string that needed decoding
     std::string wrapped_;  // a string value after ADD's wrapping rule changed it
 };
@@ -235,6 +245,21 @@ uint32_t ParseRun::parseNumber(uint32_t o, bool& badToken) {
     return end;
 }
 
+const SharedKeys& ParseRun::sharedKeys(size_t base, size_t n) {
+    const ObjectKey* keys = keys_.data() + base;
+    for (size_t i = 0; i < kKeyListsKept && keyLists_[i]; ++i) {
+        const KeyList& list = *keyLists_[i];
+        if (list.size() == n && std::equal(list.begin(), list.end(), keys)) {
+            std::rotate(keyLists_, keyLists_ + i, keyLists_ + i + 1);
+            return keyLists_[0];
+        }
+    }
+    std::rotate(keyLists_, keyLists_ + kKeyListsKept - 1, keyLists_ + kKeyListsKept);
+    keyLists_[0] = std::make_shared<KeyList>(std::make_move_iterator(keys_.begin() + base),
+                                             std::make_move_iterator(keys_.begin() + base + n));
+    return keyLists_[0];
+}
+
 uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
     const void* brace = offset < n_ ? std::memchr(p_ + offset, '{', n_ - offset) : nullptr;
     if (!brace) {
@@ -246,6 +271,14 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
     ++o;
     const size_t keyBase = keys_.size();
     const size_t valueBase = values_.size();
+    // Most objects repeat the keys of the object before them at the same depth: while the keys
+    // read equal that object's, they are only counted, not copied.
+    const SharedKeys* guess =
+        depth_ < kGuessDepths && guesses_[depth_] ? &guesses_[depth_] : nullptr;
+    size_t matched = 0;
+    auto currentKey = [&] {
+        return std::string(guess ? (**guess)[matched - 1].view() : keys_.back().view());
+    };
     bool first = true;
     while (ok_) {
         if (progress_) progressAt(o);
@@ -273,7 +306,15 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
         }
         // The key waits on its stack until the container ends; an error before its value
         // leaves it there without one, and it is dropped with the stack's rest.
-        keys_.emplace_back(keyText);
+        if (guess && matched < (*guess)->size() && (**guess)[matched].view() == keyText) {
+            ++matched;
+        } else {
+            if (guess) {
+                keys_.insert(keys_.end(), (*guess)->begin(), (*guess)->begin() + matched);
+                guess = nullptr;
+            }
+            keys_.emplace_back(keyText);
+        }
         o = skipBlanks(o);
         if (o >= n_ || p_[o] != ':') {
             fail("ParseObject()", "No colon ':' found for key '" + std::string(keyText) + "'", o);
@@ -286,7 +327,7 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
         if (badToken) {
             fail("ParseObject()",
                  "Invalid value = '" + std::string(p_ + valueStart, o - valueStart) +
-                     "' for key = '" + std::string(keys_.back().view()) + "'",
+                     "' for key = '" + currentKey() + "'",
                  valueStart);
             break;
         }
@@ -300,13 +341,20 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             break;
         } else {
             fail("ParseObject()",
-                 "Expected ',' or '}' after key = '" +
-                     std::string(keys_.back().view()) + "'",
+                 "Expected ',' or '}' after key = '" + currentKey() + "'",
                  o);
         }
     }
     const size_t members = values_.size() - valueBase;
-    object.appendMoved(keys_.data() + keyBase, values_.data() + valueBase, members);
+    if (members > 0) {
+        if (guess && (*guess)->size() != members) {
+            keys_.insert(keys_.end(), (*guess)->begin(), (*guess)->begin() + matched);
+            guess = nullptr;
+        }
+        const SharedKeys& keys = guess ? *guess : sharedKeys(keyBase, members);
+        object.appendMoved(keys, values_.data() + valueBase, members);
+        if (depth_ < kGuessDepths) guesses_[depth_] = keys;
+    }
     keys_.resize(keyBase);
     values_.erase(values_.begin() + static_cast<ptrdiff_t>(valueBase), values_.end());
     --depth_;

@@ -191,6 +191,44 @@ TEST(JsonParser, PlainLongAndEscapedKeys) {
         "JSONParser:ParseObject() - Error: Expected ',' or '}' after key = 'kB'. Position = 19/21");
 }
 
+// Sibling objects with the same keys share one key list: a change to one object's keys must not
+// reach the others, and objects whose keys only begin like a sibling's keep their own.
+TEST(JsonParser, SiblingsWithEqualKeysStayIndependent) {
+    JSONPARSER p;
+    ASSERT_TRUE(p.LOADFROMSTRING(R"([{"k":1,"m":2},{"k":3,"m":4},{"k":5,"m":6},{"k":7},)"
+                                 R"({"k":8,"m":9,"n":10},{"m":11,"k":12},{"k":13,"m":14}])"));
+    auto list = p.ROOTJSON()->VALASARRAY();
+    ASSERT_EQ(list->SIZE(), 7u);
+    auto item = [&](uint32_t i) { return list->GETJSON(i)->VALASOBJECT(); };
+    const std::vector<std::string>& firstKeys = item(1)->ALLKEYS();
+
+    item(2)->ADD("z", rt::Value::integer(1));
+    EXPECT_TRUE(item(3)->REMOVE("k"));
+    item(7)->CLEAR();
+    using Keys = std::vector<std::string>;
+    EXPECT_EQ(firstKeys, (Keys{"k", "m"}));
+    EXPECT_EQ(item(2)->ALLKEYS(), (Keys{"k", "m", "z"}));
+    EXPECT_EQ(item(3)->ALLKEYS(), (Keys{"m"}));
+    EXPECT_EQ(item(4)->ALLKEYS(), (Keys{"k"}));
+    EXPECT_EQ(item(5)->ALLKEYS(), (Keys{"k", "m", "n"}));
+    EXPECT_EQ(item(6)->ALLKEYS(), (Keys{"m", "k"}));
+    EXPECT_EQ(item(7)->SIZE(), 0u);
+    EXPECT_EQ(item(1)->GETLONGINT("m"), 2);
+    EXPECT_EQ(item(6)->GETLONGINT("k"), 12);
+    EXPECT_EQ(compact(p), R"([{"k":1,"m":2},{"k":3,"m":4,"z":1},{"m":6},{"k":7},)"
+                          R"({"k":8,"m":9,"n":10},{"m":11,"k":12},{}])");
+
+    // A key read like its sibling's but left without a value is not a member.
+    EXPECT_FALSE(p.LOADFROMSTRING(R"([{"a":1,"b":2},{"a":3,"b":)"));
+    auto partial = p.ROOTJSON()->VALASARRAY();
+    ASSERT_EQ(partial->SIZE(), 2u);
+    EXPECT_EQ(partial->GETJSON(2)->VALASOBJECT()->ALLKEYS(), (Keys{"a"}));
+    EXPECT_FALSE(p.LOADFROMSTRING(R"([{"a":1,"b":2},{"a":3,"b":4 "c":5}])"));
+    EXPECT_EQ(p.CERRMSG,
+              "JSONParser:ParseObject() - Error: Expected ',' or '}' after key = 'b'. "
+              "Position = 28/35");
+}
+
 // Parsed values are held in place until a caller asks for a node; from then on that node is the
 // member: asked again it is the same node, and writes through it are what the tree holds.
 TEST(JsonParser, NodesOfParsedValuesAreStable) {
