@@ -112,6 +112,18 @@ JSONVALUE MemberSlot::toValue() const {
             value.VALASFLOAT(d, decimals);
             break;
         }
+        case kDecimal: {
+            static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            uint64_t m;
+            std::memcpy(&m, b_, sizeof m);
+            const int decimals = b_[8];
+            // Both exact doubles: one correctly rounded division, as the text-to-number rule.
+            double d = static_cast<double>(m) / kPow10[decimals];
+            if (b_[9]) d = -d;
+            value.VALASFLOAT(d, decimals);
+            break;
+        }
         case kLogic:
             value.VALASLOGIC(b_[0] != 0);
             break;

@@ -30,6 +30,15 @@ class MemberSlot {
         std::memcpy(b_, &value, sizeof value);
         setKind(kInteger);
     }
+    // The number `mantissa` / 10^decimals (negated when `negative`), 1 <= decimals <= 15 and
+    // mantissa below 10^15: held as read and divided when it is first read, so that the parse
+    // does not wait on a division the caller may never need.
+    void holdDecimal(uint64_t mantissa, uint8_t decimals, bool negative) {
+        std::memcpy(b_, &mantissa, sizeof mantissa);
+        b_[8] = static_cast<char>(decimals);
+        b_[9] = negative ? 1 : 0;
+        setKind(kDecimal);
+    }
     void holdFloat(double value, int32_t decimals) {  // decimals 0..15
         std::memcpy(b_, &value, sizeof value);
         std::memcpy(b_ + 8, &decimals, sizeof decimals);
@@ -84,6 +93,7 @@ class MemberSlot {
         kFarText,
         kInteger,
         kFloat,
+        kDecimal,
         kLogic,
         kNull,
         kObject,

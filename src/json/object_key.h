@@ -43,6 +43,18 @@ class ObjectKey {
     ~ObjectKey() { release(); }
 
     bool operator==(const ObjectKey& other) const { return view() == other.view(); }
+    // Equality with a key text, without a library call for the short keys replies carry.
+    bool equals(std::string_view text) const {
+        if (b_[kTag] == kFar) return view() == text;
+        const size_t n = static_cast<size_t>(b_[kTag]);
+        if (text.size() != n) return false;
+        const char* t = text.data();
+        if (n >= 8) return word(b_) == word(t) && word(b_ + n - 8) == word(t + n - 8);
+        if (n >= 4) return half(b_) == half(t) && half(b_ + n - 4) == half(t + n - 4);
+        for (size_t i = 0; i < n; ++i)
+            if (b_[i] != t[i]) return false;
+        return true;
+    }
 
     std::string_view view() const {
         if (b_[kTag] != kFar) return {b_, static_cast<size_t>(b_[kTag])};
@@ -56,6 +68,16 @@ class ObjectKey {
     static constexpr char kFar = static_cast<char>(0x7F);
 
     void setFar(std::string_view text);
+    static uint64_t word(const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    static uint32_t half(const char* p) {
+        uint32_t h;
+        std::memcpy(&h, p, sizeof h);
+        return h;
+    }
     char* farData() const {
         char* p;
         std::memcpy(&p, b_, sizeof p);

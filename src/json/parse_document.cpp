@@ -31,9 +31,6 @@ struct TokenStops {
 };
 constexpr TokenStops kTokenStops;
 
-constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -109,7 +106,11 @@ class ParseRun {
     }
     // The shared list of the `n` keys from `base` on the key stack: one the run made before for
     // the same keys, or a new one.
-    const SharedKeys& sharedKeys(size_t base, size_t n);
+    struct KeptKeys {
+        SharedKeys keys;
+        bool plain = false;  // no key holds a double quote or backslash: its text is itself
+    };
+    const KeptKeys& sharedKeys(size_t base, size_t n);
     // A literal or number token into the null slot `value`; false for any other token.
     static bool simpleValue(std::string_view token, MemberSlot& value);
     // Containers of one run come from its arena; values are held in place by their container.
@@ -133,10 +134,10 @@ class ParseRun {
     std::vector<MemberSlot> values_;
     // The key lists made last, most recently used first (a reply repeats a few of them).
     static constexpr size_t kKeyListsKept = 8;
-    SharedKeys keyLists_[kKeyListsKept];
+    KeptKeys keyLists_[kKeyListsKept];
     // The key list of the last object ended at each depth.
     static constexpr uint32_t kGuessDepths = 16;
-    SharedKeys guesses_[kGuessDepths];
+    KeptKeys guesses_[kGuessDepths];
     std::string scratch_;  // a string that needed decoding
     std::string wrapped_;  // a string value after ADD's wrapping rule changed it
 };
@@ -212,7 +213,8 @@ uint32_t ParseRun::parseValue(uint32_t o, bool& badToken) {
 uint32_t ParseRun::parseNumber(uint32_t o, bool& badToken) {
     // The forms replies carry - an integer of up to 9 digits, a decimal of up to 15 digits -
     // are read here in one pass; the value is the one the text-to-number rule gives (an exact
-    // mantissa divided by an exact power of ten). Every other token takes the general path.
+    // mantissa divided by an exact power of ten, see holdDecimal). Every other token takes the
+    // general path.
     uint32_t k = o;
     const bool negative = k < n_ && p_[k] == '-';
     if (negative) ++k;
@@ -231,9 +233,7 @@ uint32_t ParseRun::parseNumber(uint32_t o, bool& badToken) {
             m = m * 10 + (p_[k++] - '0');
         const uint32_t fraction = k - fractionStart;
         if (fraction > 0 && whole + fraction <= 15 && stopsAt(k)) {
-            double v = static_cast<double>(m) / kPow10[fraction];
-            if (negative) v = -v;
-            values_.emplace_back().holdFloat(v, static_cast<int32_t>(fraction));
+            values_.emplace_back().holdDecimal(m, static_cast<uint8_t>(fraction), negative);
             return k;
         }
     }
@@ -245,19 +245,23 @@ uint32_t ParseRun::parseNumber(uint32_t o, bool& badToken) {
     return end;
 }
 
-const SharedKeys& ParseRun::sharedKeys(size_t base, size_t n) {
+const ParseRun::KeptKeys& ParseRun::sharedKeys(size_t base, size_t n) {
     const ObjectKey* keys = keys_.data() + base;
-    for (size_t i = 0; i < kKeyListsKept && keyLists_[i]; ++i) {
-        const KeyList& list = *keyLists_[i];
+    for (size_t i = 0; i < kKeyListsKept && keyLists_[i].keys; ++i) {
+        const KeyList& list = *keyLists_[i].keys;
         if (list.size() == n && std::equal(list.begin(), list.end(), keys)) {
             std::rotate(keyLists_, keyLists_ + i, keyLists_ + i + 1);
             return keyLists_[0];
         }
     }
     std::rotate(keyLists_, keyLists_ + kKeyListsKept - 1, keyLists_ + kKeyListsKept);
-    keyLists_[0] = std::make_shared<KeyList>(std::make_move_iterator(keys_.begin() + base),
-                                             std::make_move_iterator(keys_.begin() + base + n));
-    return keyLists_[0];
+    KeptKeys& made = keyLists_[0];
+    made.keys = std::make_shared<KeyList>(std::make_move_iterator(keys_.begin() + base),
+                                          std::make_move_iterator(keys_.begin() + base + n));
+    made.plain = std::none_of(made.keys->begin(), made.keys->end(), [](const ObjectKey& key) {
+        return key.view().find_first_of("\"\\") != std::string_view::npos;
+    });
+    return made;
 }
 
 uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
@@ -273,8 +277,9 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
     const size_t valueBase = values_.size();
     // Most objects repeat the keys of the object before them at the same depth: while the keys
     // read equal that object's, they are only counted, not copied.
-    const SharedKeys* guess =
-        depth_ < kGuessDepths && guesses_[depth_] ? &guesses_[depth_] : nullptr;
+    const KeptKeys* guessed =
+        depth_ < kGuessDepths && guesses_[depth_].keys ? &guesses_[depth_] : nullptr;
+    const SharedKeys* guess = guessed ? &guessed->keys : nullptr;
     size_t matched = 0;
     auto currentKey = [&] {
         return std::string(guess ? (**guess)[matched - 1].view() : keys_.back().view());
@@ -299,14 +304,24 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
         }
         bool closed = false;
         std::string_view keyText;
-        o = parseString(o, keyText, closed);
-        if (!closed || keyText.empty()) {
-            fail("ParseObject()", "Empty key", o);
-            break;
+        // The expected key, when its text is itself, is checked where it stands.
+        const ObjectKey* expected =
+            guess && guessed->plain && matched < (*guess)->size() ? &(**guess)[matched] : nullptr;
+        if (const size_t length = expected ? expected->view().size() : 0;
+            expected && n_ - o > length + 1 && p_[o + 1 + length] == '"' &&
+            expected->equals(std::string_view(p_ + o + 1, length))) {
+            keyText = expected->view();
+            o += static_cast<uint32_t>(length) + 2;
+        } else {
+            o = parseString(o, keyText, closed);
+            if (!closed || keyText.empty()) {
+                fail("ParseObject()", "Empty key", o);
+                break;
+            }
         }
         // The key waits on its stack until the container ends; an error before its value
         // leaves it there without one, and it is dropped with the stack's rest.
-        if (guess && matched < (*guess)->size() && (**guess)[matched].view() == keyText) {
+        if (guess && matched < (*guess)->size() && (**guess)[matched].equals(keyText)) {
             ++matched;
         } else {
             if (guess) {
@@ -351,8 +366,8 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
             keys_.insert(keys_.end(), (*guess)->begin(), (*guess)->begin() + matched);
             guess = nullptr;
         }
-        const SharedKeys& keys = guess ? *guess : sharedKeys(keyBase, members);
-        object.appendMoved(keys, values_.data() + valueBase, members);
+        const KeptKeys& keys = guess ? *guessed : sharedKeys(keyBase, members);
+        object.appendMoved(keys.keys, values_.data() + valueBase, members);
         if (depth_ < kGuessDepths) guesses_[depth_] = keys;
     }
     keys_.resize(keyBase);

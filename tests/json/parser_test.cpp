@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "json/json_array.h"
 #include "json/json_object.h"
 #include "json/json_parser.h"
+#include "json/number_text.h"
 #include "json/parse_document.h"
 #include "runtime/runtime_error.h"
 
@@ -162,6 +164,33 @@ TEST(JsonParser, ValueKindsAndStoredText) {
         EXPECT_EQ(node->VALASSTRING(), c.text) << c.key;
     }
     EXPECT_EQ(o->GETDWORD("big"), 3000000000u);
+}
+
+// Common numbers are read in one pass; every token must still give exactly what the
+// text-to-number rule gives (value to the bit, kind and decimal places), on both sides of the
+// one-pass limits (9-digit integers, 15-digit decimals).
+TEST(JsonParser, NumbersMatchTheTextToNumberRule) {
+    const char* const tokens[] = {
+        "0",           "-0",          "7",           "-7",          "999999999",
+        "-999999999",  "1234567890",  "2147483647",  "-2147483648", "2147483648",
+        "0.1",         "-0.50",       "-0.0",        "11.00",       "34998455.88",
+        "0.000000000000001",          "123456789.012345",           "1234567890.123456",
+        "9999999999999999.5",         "1.5e3",       "1E-2",        "0x1F",        "12abc",
+        "1.",          "007.50"};
+    for (const char* token : tokens) {
+        JSONPARSER p;
+        ASSERT_TRUE(p.LOADFROMSTRING(std::string("[") + token + "]")) << token << p.CERRMSG;
+        const NodeRef node = p.ROOTJSON()->VALASARRAY()->GETJSON(1);
+        const NumberText rule = readNumber(token);
+        const bool floatToken = !rule.hex && std::string_view(token).find_first_of(".eE") !=
+                                                 std::string_view::npos;
+        const bool integer = !floatToken && rule.value >= INT32_MIN && rule.value <= INT32_MAX;
+        EXPECT_EQ(node->JSONTYPE(), integer ? kJsonInteger : kJsonFloat) << token;
+        const double stored =
+            integer ? node->VALASLONGINT() : node->VALASUSUAL().asDouble();  // -0.0 kept
+        EXPECT_EQ(std::bit_cast<uint64_t>(stored), std::bit_cast<uint64_t>(rule.value)) << token;
+        EXPECT_EQ(node->floatDecimals(), floatToken ? rule.decimals : 0) << token;
+    }
 }
 
 // Keys are read from the text when plain and decoded when escaped; a decoded key must not be
