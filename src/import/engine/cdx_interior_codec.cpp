@@ -36,8 +36,9 @@ bool decodeInteriorNode(std::span<const uint8_t, kPageSize> page, const KeyForma
     return true;
 }
 
-void encodeInteriorNode(const Node& node, const KeyFormat& fmt,
+bool encodeInteriorNode(const Node& node, const KeyFormat& fmt,
                         std::span<uint8_t, kPageSize> page) {
+    if (node.entries.size() > interiorCapacity(fmt.keyLength)) return false;
     uint8_t* p = page.data();
     std::memset(p + kInteriorHeader, 0, kPageSize - kInteriorHeader);
     const uint32_t width = fmt.keyLength + 8u;
@@ -48,6 +49,7 @@ void encodeInteriorNode(const Node& node, const KeyFormat& fmt,
         coding::putBe32(e + fmt.keyLength, en.recno);
         coding::putBe32(e + fmt.keyLength + 4, en.child);
     }
+    return true;
 }
 
 }  // namespace zv::engine::cdx

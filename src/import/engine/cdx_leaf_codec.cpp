@@ -155,7 +155,7 @@ bool fits(bool leaf, const std::vector<Entry>& entries, size_t begin, size_t end
     return leafBytes(entries, begin, end, fmt) <= kLeafSpace;
 }
 
-void encodeLeafNode(const Node& node, const KeyFormat& fmt, std::span<uint8_t, kPageSize> page) {
+bool encodeLeafNode(const Node& node, const KeyFormat& fmt, std::span<uint8_t, kPageSize> page) {
     uint8_t* p = page.data();
     uint32_t maxRecno = 0;
     for (const Entry& en : node.entries) maxRecno = std::max(maxRecno, en.recno);
@@ -172,6 +172,7 @@ void encodeLeafNode(const Node& node, const KeyFormat& fmt, std::span<uint8_t, k
         uint32_t trail = trailCount(en.key, fmt.trail);
         uint32_t dup = i == 0 ? 0 : dupCount(node.entries[i - 1].key, prevTrail, en.key, trail);
         uint32_t stored = fmt.keyLength - dup - trail;
+        if (keyEnd < kLeafHeader + (i + 1) * e + stored) return false;  // does not fit
         keyEnd -= stored;
         std::memcpy(p + keyEnd, en.key.data() + dup, stored);
         uint64_t v =
@@ -180,7 +181,6 @@ void encodeLeafNode(const Node& node, const KeyFormat& fmt, std::span<uint8_t, k
         prevTrail = trail;
     }
     const uint32_t used = static_cast<uint32_t>(node.entries.size()) * e + (kPageSize - keyEnd);
-    assert(used <= kLeafSpace && "encodeNode requires a node that fits");
     coding::putLe16(p + kLeafFree, static_cast<uint16_t>(kLeafSpace - used));
     coding::putLe32(p + kLeafRecMask, recMask);
     p[kLeafDupMask] = static_cast<uint8_t>(countMask);
@@ -189,6 +189,7 @@ void encodeLeafNode(const Node& node, const KeyFormat& fmt, std::span<uint8_t, k
     p[kLeafDupBits] = static_cast<uint8_t>(cb);
     p[kLeafTrailBits] = static_cast<uint8_t>(cb);
     p[kLeafEntryBytes] = static_cast<uint8_t>(e);
+    return true;
 }
 
 }  // namespace zv::engine::cdx

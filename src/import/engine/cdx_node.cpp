@@ -9,8 +9,8 @@ namespace zv::engine::cdx {
 
 bool decodeLeafNode(std::span<const uint8_t, kPageSize>, const KeyFormat&, Node&, std::string&);
 bool decodeInteriorNode(std::span<const uint8_t, kPageSize>, const KeyFormat&, Node&, std::string&);
-void encodeLeafNode(const Node&, const KeyFormat&, std::span<uint8_t, kPageSize>);
-void encodeInteriorNode(const Node&, const KeyFormat&, std::span<uint8_t, kPageSize>);
+bool encodeLeafNode(const Node&, const KeyFormat&, std::span<uint8_t, kPageSize>);
+bool encodeInteriorNode(const Node&, const KeyFormat&, std::span<uint8_t, kPageSize>);
 
 int compareEntry(std::string_view keyA, uint32_t recnoA, std::string_view keyB, uint32_t recnoB) {
     int c = keyA.compare(keyB);
@@ -64,17 +64,13 @@ bool entriesAscend(const std::vector<Entry>& entries, const KeyFormat& fmt, std:
     return true;
 }
 
-void encodeNode(const Node& node, const KeyFormat& fmt, std::span<uint8_t, kPageSize> page) {
-    assert(fits(node.isLeaf(), node.entries, 0, node.entries.size(), fmt));
+bool encodeNode(const Node& node, const KeyFormat& fmt, std::span<uint8_t, kPageSize> page) {
     uint8_t* p = page.data();
     coding::putLe16(p + kNodeAttr, node.attr);
     coding::putLe16(p + kNodeCount, static_cast<uint16_t>(node.entries.size()));
     coding::putLe32(p + kNodeLeft, node.left);
     coding::putLe32(p + kNodeRight, node.right);
-    if (node.isLeaf())
-        encodeLeafNode(node, fmt, page);
-    else
-        encodeInteriorNode(node, fmt, page);
+    return node.isLeaf() ? encodeLeafNode(node, fmt, page) : encodeInteriorNode(node, fmt, page);
 }
 
 void Node::checkInvariants([[maybe_unused]] const KeyFormat& fmt) const {

@@ -69,7 +69,7 @@ uint32_t leafBytes(const std::vector<Entry>& entries, size_t begin, size_t end,
 // Whether entries[begin, end) fit one node of the given kind.
 bool fits(bool leaf, const std::vector<Entry>& entries, size_t begin, size_t end,
           const KeyFormat& fmt);
-// Encodes `node`, which must fit (fits() true for all its entries).
-void encodeNode(const Node& node, const KeyFormat& fmt, std::span<uint8_t, kPageSize> page);
+// Encodes `node`; false (the page half written) when its entries do not fit one node.
+bool encodeNode(const Node& node, const KeyFormat& fmt, std::span<uint8_t, kPageSize> page);
 
 }  // namespace zv::engine::cdx

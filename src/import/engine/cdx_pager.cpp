@@ -91,6 +91,10 @@ void Pager::imageChanges(uint64_t at, const uint8_t* old, const uint8_t* now, si
     // than another line): put back newest first, they undo it.
     constexpr size_t kJoin = 8;
     for (size_t i = 0; i < end;) {
+        if (i + 8 <= end && std::memcmp(old + i, now + i, 8) == 0) {
+            i += 8;
+            continue;
+        }
         if (old[i] == now[i]) {
             ++i;
             continue;
@@ -171,16 +175,22 @@ std::shared_ptr<const Node> Pager::node(uint32_t offset, const KeyFormat& fmt) {
 }
 
 void Pager::writeNode(const Node& node, const KeyFormat& fmt, bool wholeChange) {
+    writeNode(Node(node), fmt, wholeChange);
+}
+
+void Pager::writeNode(Node&& node, const KeyFormat& fmt, bool wholeChange) {
     node.checkInvariants(fmt);
-    // Checked in every build: an over-full node would overwrite its own entries on disk.
-    if (!fits(node.isLeaf(), node.entries, 0, node.entries.size(), fmt))
+    // Checked in every build (the encoder stops at a full page): an over-full node would
+    // overwrite its own entries on disk.
+    std::array<uint8_t, kPageSize> page{};
+    if (!encodeNode(node, fmt, page))
         rt::raise(rt::GenCode::Write, kSubsystem, op_,
                   "Index page " + std::to_string(node.offset) + " would overflow; nothing written",
                   fileName_);
-    std::array<uint8_t, kPageSize> page{};
-    encodeNode(node, fmt, page);
-    writeBytes(node.offset, page.data(), page.size(), !wholeChange);
-    cache_[node.offset] = Cached{fmt.keyLength, std::make_shared<const Node>(node), page, lock_};
+    const uint32_t offset = node.offset;
+    writeBytes(offset, page.data(), page.size(), !wholeChange);
+    cache_[offset] =
+        Cached{fmt.keyLength, std::make_shared<const Node>(std::move(node)), page, lock_};
     ++epoch_;
 }
 

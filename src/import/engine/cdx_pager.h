@@ -64,6 +64,7 @@ class Pager {
     // this one page write is the whole change to its tree, so a crash leaves the tree as it was
     // before or after it, and the keys the journal names mend it without a before-image.
     void writeNode(const Node& node, const KeyFormat& fmt, bool wholeChange = false);
+    void writeNode(Node&& node, const KeyFormat& fmt, bool wholeChange = false);
     // Offset of `bytes` (a multiple of 512) new bytes at the end of the file, zero-filled.
     uint32_t allocate(uint32_t bytes);
 

@@ -159,9 +159,8 @@ bool Tree::insert(std::string_view key, uint32_t recno, bool unique) {
     return true;
 }
 
-bool Tree::writtenAlone(const Path& path, const Node& leaf) {
-    if (leaf.entries.empty() || !fits(true, leaf.entries, 0, leaf.entries.size(), fmt_))
-        return false;
+bool Tree::writtenAlone(const Path& path, Node& leaf) {
+    if (leaf.entries.empty()) return false;
     if (path.size() > 1) {
         const Step& up = path[path.size() - 2];
         auto parent = node(up.page);
@@ -171,7 +170,8 @@ bool Tree::writtenAlone(const Path& path, const Node& leaf) {
         if (bound.key != last.key || bound.recno != last.recno || bound.child != leaf.offset)
             return false;
     }
-    pager_.writeNode(leaf, fmt_, /*wholeChange=*/true);
+    if (!fits(true, leaf.entries, 0, leaf.entries.size(), fmt_)) return false;
+    pager_.writeNode(std::move(leaf), fmt_, /*wholeChange=*/true);
     return true;
 }
 
@@ -181,7 +181,7 @@ void Tree::place(Path& path, size_t depth, Node node, bool appendHint) {
         // A grown last key goes to the parents first, so a descent never passes this page by
         // for a key it holds.
         fixParent(path, depth, node);
-        pager_.writeNode(node, fmt_);
+        pager_.writeNode(std::move(node), fmt_);
         return;
     }
     std::vector<size_t> cuts = partition(node.isLeaf(), node.entries, fmt_, appendHint);

@@ -87,7 +87,7 @@ class Tree {
     void removeFrom(Path& path, size_t depth, Node node);
     // Writes a changed leaf when that one page write is the whole change (it fits, and its
     // parent's bound still holds); false, writing nothing, otherwise.
-    bool writtenAlone(const Path& path, const Node& leaf);
+    bool writtenAlone(const Path& path, Node& leaf);
     // The leaf next to `n`, after checking that it links back (a cycle or a stray pointer in a
     // corrupt file raises instead of walking forever).
     uint32_t sibling(const Node& n, bool right);
