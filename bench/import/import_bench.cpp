@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -81,6 +82,7 @@ std::string workDatabase(const std::string& root, const std::string& base, int h
 struct Result {
     int headers = 0;
     double cycle = 0, network = 0, parse = 0, flush = 0;
+    double cycleCpu = 0;  // processor time of the cycle (this process, the order server included)
     int flushedFiles = 0;
     int orders = 0;
     double perOrder() const { return cycle / orders; }
@@ -136,8 +138,10 @@ Result runOnce(const std::string& root, int headers, uint32_t orders) {
         ++r.flushedFiles;
     });
     start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
     zv::import::runImportCycle(context, window);
     r.cycle = secondsSince(start);
+    r.cycleCpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     zv::platform::clearFileChangeObserver();
     zv::http::GLOBALVARIABLE::setInstance(nullptr);
     if (window.errors > 0 || window.last != "Update SO Records: " + std::to_string(orders)) {
@@ -174,13 +178,17 @@ int main(int argc, char** argv) {
     for (int headers : sizes) results.push_back(runOnce(root, headers, orders));
 
     std::printf("\none cycle of %u orders x 5 lines\n", orders);
-    std::printf("%10s %10s %12s %9s %9s %9s %14s %16s\n", "headers", "cycle s", "orders/s",
-                "network", "parse", "writes", "per order vs 1st", "flush ms (files)");
+    std::printf("%10s %10s %12s %9s %9s %9s %14s %16s %12s %14s\n", "headers", "cycle s",
+                "orders/s", "network", "parse", "writes", "per order vs 1st", "flush ms (files)",
+                "cpu orders/s", "cpu vs 1st");
     for (const Result& r : results) {
-        std::printf("%10d %10.3f %12.1f %8.1f%% %8.1f%% %8.1f%% %13.2fx %11.1f (%d)\n", r.headers,
-                    r.cycle, r.orders / r.cycle, 100 * r.network / r.cycle, 100 * r.parse / r.cycle,
-                    100 * r.writes() / r.cycle, r.perOrder() / results.front().perOrder(),
-                    1000 * r.flush, r.flushedFiles);
+        const Result& first = results.front();
+        std::printf("%10d %10.3f %12.1f %8.1f%% %8.1f%% %8.1f%% %13.2fx %11.1f (%d) %12.1f %13.2fx\n",
+                    r.headers, r.cycle, r.orders / r.cycle, 100 * r.network / r.cycle,
+                    100 * r.parse / r.cycle, 100 * r.writes() / r.cycle,
+                    r.perOrder() / first.perOrder(), 1000 * r.flush, r.flushedFiles,
+                    r.orders / r.cycleCpu,
+                    (r.cycleCpu / r.orders) / (first.cycleCpu / first.orders));
     }
     return 0;
 }

@@ -136,12 +136,20 @@ uint64_t Tree::count() {
 
 bool Tree::insert(std::string_view key, uint32_t recno, bool unique) {
     assert(key.size() == fmt_.keyLength);
-    if (unique) {
-        Pos p = lowerBound(key, 0);
-        if (settle(p) && entryAt(p).key == key) return false;
-    }
     Path path =
         descend([&](const Entry& e) { return compareEntry(e.key, e.recno, key, recno) < 0; });
+    if (unique) {
+        // Entries of one key stand together: the neighbours of the place tell, when both are
+        // in this leaf; otherwise look from the key's first place.
+        auto n = node(path.back().page);
+        const uint32_t at = path.back().slot;
+        if (n->isLeaf() && at > 0 && at < n->entries.size()) {
+            if (n->entries[at - 1].key == key || n->entries[at].key == key) return false;
+        } else {
+            Pos p = lowerBound(key, 0);
+            if (settle(p) && node(p.page)->entries[p.slot].key == key) return false;
+        }
+    }
     Node leaf = *node(path.back().page);
     if (!leaf.isLeaf()) {  // empty tree under an interior root: becomes a root leaf
         leaf.attr = kAttrRoot | kAttrLeaf;

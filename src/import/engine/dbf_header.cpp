@@ -50,9 +50,29 @@ const FieldInfo* DbfHeader::field(std::string_view name) const {
 }
 
 int DbfHeader::fieldIndex(std::string_view name) const {
-    std::string wanted = rt::upper(rt::trim(name));
+    // Called for every field access by name: plain ASCII names (all there are in practice) are
+    // compared in place, without an upper-case copy.
+    std::string_view wanted = name;
+    while (!wanted.empty() && wanted.front() == ' ') wanted.remove_prefix(1);
+    while (!wanted.empty() && wanted.back() == ' ') wanted.remove_suffix(1);
+    const bool ascii = std::all_of(wanted.begin(), wanted.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    std::string upperCopy;
+    if (!ascii) {
+        upperCopy = rt::upper(wanted);
+        wanted = upperCopy;
+    }
+    auto same = [&](const std::string& stored) {
+        if (stored.size() != wanted.size()) return false;
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            char c = wanted[i];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c != stored[i]) return false;
+        }
+        return true;
+    };
     for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].name == wanted) return static_cast<int>(i);
+        if (same(fields[i].name)) return static_cast<int>(i);
     return -1;
 }
 
