@@ -399,6 +399,7 @@ bool Table::append(bool releaseLocks) {
     }
     record_.assign(bytes.begin(), bytes.end() - 1);
     original_ = record_;
+    knownCount_ = recno;
     recno_ = recno;
     eof_ = bof_ = false;
     found_ = false;
