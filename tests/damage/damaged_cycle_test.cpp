@@ -4,6 +4,11 @@
 // the cycle writes nothing to that table, names it in an error line and acknowledges no order
 // (every order needs S_SALORD, and new ones with lines need all four tables). Where the checker
 // reports nothing, the cycle leaves every index as sound as it found it.
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,11 +77,37 @@ constexpr int kKindCount = sizeof kKinds / sizeof kKinds[0];
 const char* const kTables[] = {"S_KONTNO", "S_TABLID", "S_SALORD", "S_SALOEX"};
 
 // Stops a hung case: the process ends and the case fails.
+#ifdef _WIN32
+class HangGuard {
+  public:
+    HangGuard()
+        : watch_([this] {
+              std::unique_lock lock(mutex_);
+              if (!ended_.wait_for(lock, std::chrono::seconds(kHangSeconds), [this] { return done_; }))
+                  std::_Exit(14);
+          }) {}
+    ~HangGuard() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ended_.notify_all();
+        watch_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::thread watch_;
+};
+#else
 class HangGuard {
   public:
     HangGuard() { ::alarm(kHangSeconds); }
     ~HangGuard() { ::alarm(0); }
 };
+#endif
 
 class DamagedCycle : public ImporterFixture, public ::testing::WithParamInterface<int> {
   protected:

@@ -7,7 +7,9 @@
 // ports count connections) and the multipart fields as the server's own parser read them.
 // "/kvphp/missing.php" answers 404 with a "not found" page; every other path answers 200 with
 // "Ok:0 " and the path.
-#ifndef _WIN32
+#ifdef _WIN32
+#include "plain_http_server.h"
+#else
 #include <httplib.h>
 #endif
 
@@ -50,11 +52,7 @@ class LoopbackHttpServer {
 
   private:
 #ifdef _WIN32
-    void serveConnection(Socket client, int clientPort);
-    Socket listener_;
-    std::atomic<bool> stop_{false};
-    std::mutex connectionsMutex_;
-    std::vector<std::thread> connections_;
+    std::unique_ptr<PlainHttpServer> server_;
 #else
     std::unique_ptr<httplib::Server> server_;
 #endif

@@ -32,7 +32,8 @@ class Socket {
     SocketHandle s_ = invalid();
 };
 
-// A socket bound to 127.0.0.1 on an ephemeral port (not yet listening); throws on failure.
+// A socket bound to 127.0.0.1 on `port`, or on an ephemeral one when it is 0 (which `port` then
+// receives); not yet listening. Throws on failure.
 Socket bindLoopback(uint16_t& port);
 void listenOn(const Socket& s);
 // Waits up to 50 ms for `s` to become readable (or to have a connection to accept).

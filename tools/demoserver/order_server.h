@@ -19,18 +19,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "order_queue.h"
 #include "order_ref.h"
 #include "received_form.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace zv::demo {
 
@@ -73,20 +66,31 @@ class OrderServer {
     // Stops accepting, waits for the requests in progress and the serving thread. Idempotent.
     void stop();
 
+    // One answer to the importer (or to anyone else who asks).
+    struct Reply {
+        int status = 200;
+        std::string contentType;
+        std::string body;
+    };
+
   private:
-    void serveOrders(const httplib::Request& req, httplib::Response& res);
-    void serveAcknowledge(const httplib::Request& req, httplib::Response& res);
-    void serveNotFound(const httplib::Request& req, httplib::Response& res);
-    ReceivedForm receive(const httplib::Request& req);
+    // The HTTP library's side: binds, serves on its own thread, stops. One per platform:
+    // cpp-httplib, or the plain loopback server where no cpp-httplib build exists.
+    class Listener;
+
+    // Records the request, routes it by method and path, and gives the answer.
+    Reply answer(const std::string& method, ReceivedForm form);
+    Reply serveOrders(const ReceivedForm& form);
+    Reply serveAcknowledge(const ReceivedForm& form);
+    Reply serveNotFound(const ReceivedForm& form, const std::string& method);
     // The refusal text when the request is for another data set, else empty.
     std::string wrongDataSet(const ReceivedForm& form) const;
     void log(const ReceivedForm& form, std::string_view outcome);
 
     ServerOptions options_;
     OrderQueue queue_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<Listener> listener_;
     uint16_t port_ = 0;
-    std::thread thread_;
 
     mutable std::mutex mutex_;  // guards what follows
     std::deque<std::string> rawReplies_;

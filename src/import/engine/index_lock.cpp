@@ -61,6 +61,7 @@ IndexLock::IndexLock(platform::File& file, CdxIndex* index, const LockScheme& sc
                 file_.unlockRange(write.offset, 1);
                 lost();
             }
+            queued_ = true;
         } else if (!scheme.hyperLock() &&
                    !lockBefore(file_, write.offset, write.length, true, deadline)) {
             lost();
@@ -86,8 +87,15 @@ IndexLock::IndexLock(platform::File& file, CdxIndex* index, const LockScheme& sc
 }
 
 IndexLock::~IndexLock() {
-    // Gate and pool of a writer go in one release.
-    if (held_) file_.unlockRange(range_.offset, range_.length);
+    if (!held_) return;
+    // Windows releases a range only as it was locked: a writer that queued on the gate lets go
+    // of gate and pool one by one, else of both in one release.
+    if (queued_) {
+        file_.unlockRange(range_.offset, 1);
+        file_.unlockRange(range_.offset + 1, range_.length - 1);
+    } else {
+        file_.unlockRange(range_.offset, range_.length);
+    }
 }
 
 }  // namespace zv::engine

@@ -45,6 +45,7 @@ class IndexLock {
     platform::File& file_;
     ByteRange range_{};
     bool held_ = false;
+    bool queued_ = false;  // a writer that took the gate and the pool apart
 };
 
 }  // namespace zv::engine
