@@ -7,13 +7,7 @@
 // of the database: a run that stops with _exit just before write N, kvxcheck at once (the table
 // of crash points records which leave an index the package cannot use), a normal run, and the
 // checks.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,8 +23,7 @@
 #include "importer_fixture.h"
 #include "order_generator.h"
 #include "platform/fault_injection.h"
-
-extern char** environ;
+#include "spawned_process.h"
 
 namespace zv::testing {
 namespace {
@@ -42,35 +35,18 @@ struct ProgramRun {
     std::string out;
 };
 
-// Runs `args` with `env` added to this process's environment; its standard output captured.
+// Runs `args` with `env` ("NAME=value") added to this process's environment; its standard
+// output captured.
 ProgramRun runProgram(const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}) {
-    std::vector<std::string> envText;
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).rfind("ZV_CRASH_AT_WRITE", 0) != 0) envText.emplace_back(*e);
-    envText.insert(envText.end(), env.begin(), env.end());
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    int out[2];
-    EXPECT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
+    testsupport::SpawnOptions options{.pipeOutput = true};
+    for (const std::string& e : env)
+        options.environment.emplace_back(e.substr(0, e.find('=')), e.substr(e.find('=') + 1));
+    testsupport::SpawnedProcess program(args.front(), {args.begin() + 1, args.end()}, options);
+    EXPECT_TRUE(program.started()) << args.front();
     ProgramRun run;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) run.out.append(buf, n);
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = program.readAll();
+    run.status = program.wait();
     return run;
 }
 
@@ -305,32 +281,26 @@ TEST_F(CrashHarness, RandomKillLoop) {
         while (server->queue().size() > 0 || killed < kills) {
             if (server->queue().size() == 0) break;
             ++cycles;
-            const std::string program = ZV_CYCLE_ONCE;
-            char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(stdb.c_str()),
-                            nullptr};
-            posix_spawn_file_actions_t quiet;
-            posix_spawn_file_actions_init(&quiet);
-            posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-            pid_t pid = 0;
             const auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(posix_spawn(&pid, argv[0], &quiet, nullptr, argv, environ), 0);
-            posix_spawn_file_actions_destroy(&quiet);
-            int status = 0;
-            bool reaped = false;
+            testsupport::SpawnedProcess run(ZV_CYCLE_ONCE, {stdb},
+                                            {.outputFile = testsupport::kNullDevice});
+            EXPECT_TRUE(run.started());
             // Cycles die somewhere before their acknowledgement, every sixteenth is let through:
             // the kills are spread over the whole import.
             std::uniform_real_distribution<double> part(0.0, 1.0);
             if (killed < kills && cycles % 16 != 0) {
                 std::this_thread::sleep_for(
                     std::chrono::duration<double>(0.8 * part(draw) * cycleTime));
-                reaped = ::waitpid(pid, &status, WNOHANG) == pid;
-                if (!reaped && ::kill(pid, SIGKILL) == 0) ++killed;
+                if (!run.waitFor(std::chrono::milliseconds(0))) {
+                    run.kill();
+                    ++killed;
+                }
             }
-            if (!reaped) ::waitpid(pid, &status, 0);
+            const int status = run.wait();  // -1 when killed
             const double took =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (WIFEXITED(status)) {
-                EXPECT_EQ(WEXITSTATUS(status), 0);
+            if (status != -1) {
+                EXPECT_EQ(status, 0);
                 if (kills == 0) cycleTime = std::min(cycleTime, took);
             }
             if (cycles > 20 * kills + 100) {

@@ -1,6 +1,8 @@
 // What both platforms share: lines over the byte pipe, the destructor.
 #include "spawned_process.h"
 
+#include <utility>
+
 namespace zv::testsupport {
 
 SpawnedProcess::~SpawnedProcess() {
@@ -17,6 +19,12 @@ char SpawnedProcess::receive() {
     const char c = buffered_.front();
     buffered_.erase(0, 1);
     return c;
+}
+
+std::string SpawnedProcess::readAll() {
+    while (readSome()) {
+    }
+    return std::exchange(buffered_, {});
 }
 
 std::string SpawnedProcess::readLine() {

@@ -47,6 +47,8 @@ class SpawnedProcess {
     char receive();
     // The next line it wrote, without its end (a carriage return included); empty at the end.
     std::string readLine();
+    // Everything it writes from here to the end of its output.
+    std::string readAll();
     // Its input ends (a program that reads to the end of its input then goes on).
     void closeInput();
 
