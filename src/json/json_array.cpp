@@ -5,7 +5,7 @@
 namespace zv::json {
 
 bool JSONARRAY::CLEAR() {
-    items_ = {};
+    items_.clear();
     return true;
 }
 
@@ -24,29 +24,29 @@ NodeRef JSONARRAY::ADD(rt::ObjectRef object) {
 }
 
 NodeRef JSONARRAY::GETJSON(uint32_t index) const {
-    return index >= 1 && index <= items_.size() ? items_[index - 1].node() : nullptr;
+    return index >= 1 && index <= items_.size() ? items_.change(index - 1).node() : nullptr;
 }
 
 const JSONVALUE* JSONARRAY::at(uint32_t index) const {
-    return index >= 1 && index <= items_.size() ? &items_[index - 1].value() : nullptr;
+    return index >= 1 && index <= items_.size() ? &items_.change(index - 1).value() : nullptr;
 }
 
 NodeRef JSONARRAY::SETJSON(uint32_t index, NodeRef node) {
     if (index < 1 || index > items_.size()) return nullptr;
     if (!node) node = std::make_shared<JSONVALUE>();
-    items_[index - 1] = detail::MemberSlot(std::move(node));
-    return items_[index - 1].node();
+    items_.change(index - 1) = detail::MemberSlot(std::move(node));
+    return items_.change(index - 1).node();
 }
 
 NodeRef JSONARRAY::SETJSON(uint32_t index, rt::ObjectRef object) {
     if (index < 1 || index > items_.size()) return nullptr;
-    items_[index - 1] = detail::MemberSlot(detail::wrapObject(std::move(object)));
-    return items_[index - 1].node();
+    items_.change(index - 1) = detail::MemberSlot(detail::wrapObject(std::move(object)));
+    return items_.change(index - 1).node();
 }
 
 bool JSONARRAY::REMOVE(uint32_t index) {
     if (index < 1 || index > items_.size()) return false;
-    items_.erase(items_.begin() + (index - 1));
+    items_.erase(index - 1);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "json/json_value.h"
 #include "json/member_slot.h"
+#include "json/slot_list.h"
 #include "runtime/value.h"
 
 namespace zv::json {
@@ -31,8 +32,7 @@ class JSONARRAY : public rt::Object {
     void append(JSONVALUE&& value) { items_.emplace_back(std::move(value)); }
     // The parser's path: `n` items moved in from its stack (the sources are left empty).
     void appendMoved(detail::MemberSlot* items, size_t n) {
-        items_.insert(items_.end(), std::make_move_iterator(items),
-                      std::make_move_iterator(items + n));
+        items_.appendMoved(items, n);
     }
 
     // The node at `index` (1-based); an empty reference when out of range.
@@ -48,7 +48,7 @@ class JSONARRAY : public rt::Object {
     bool REMOVE(uint32_t index);
 
   private:
-    mutable std::vector<detail::MemberSlot> items_;  // see JSONOBJECT::values_
+    mutable detail::SlotList items_;  // see JSONOBJECT::values_
 };
 
 }  // namespace zv::json

@@ -9,7 +9,7 @@ namespace zv::json {
 
 bool JSONOBJECT::CLEAR() {
     keys_.reset();
-    values_ = {};
+    values_.clear();
     keyList_.clear();  // a made list stays made: holders of ALLKEYS see the object empty
     return true;
 }
@@ -44,8 +44,7 @@ void JSONOBJECT::appendMoved(const detail::SharedKeys& keys, detail::MemberSlot*
         keys_ = keys;
     else
         ownKeys().insert(ownKeys().end(), keys->begin(), keys->end());
-    values_.insert(values_.end(), std::make_move_iterator(values),
-                   std::make_move_iterator(values + n));
+    values_.appendMoved(values, n);
     if (keyListMade_)
         for (size_t i = first; i < values_.size(); ++i) keyList_.emplace_back(keyAt(i));
 }
@@ -84,7 +83,7 @@ void JSONOBJECT::ADDARRAY(const std::vector<std::string>& keys,
 std::vector<NodeRef> JSONOBJECT::ALLVALUESFORKEY(std::string_view key) const {
     std::vector<NodeRef> found;
     for (uint32_t i = 0; i < SIZE(); ++i)
-        if (keyAt(i) == key) found.push_back(values_[i].node());
+        if (keyAt(i) == key) found.push_back(values_.change(i).node());
     return found;
 }
 
@@ -93,7 +92,7 @@ bool JSONOBJECT::REMOVE(std::string_view key) {
     if (i == SIZE()) return false;
     detail::KeyList& keys = ownKeys();
     keys.erase(keys.begin() + static_cast<ptrdiff_t>(i));
-    values_.erase(values_.begin() + static_cast<ptrdiff_t>(i));
+    values_.erase(i);
     if (keyListMade_) keyList_.erase(keyList_.begin() + static_cast<ptrdiff_t>(i));
     return true;
 }
@@ -114,12 +113,12 @@ size_t JSONOBJECT::indexOf(const MemberKey& key) const {
 
 NodeRef JSONOBJECT::GETJSONVALUE(const MemberKey& key) const {
     size_t i = indexOf(key);
-    return i < values_.size() ? values_[i].node() : nullptr;
+    return i < values_.size() ? values_.change(i).node() : nullptr;
 }
 
 const JSONVALUE* JSONOBJECT::find(const MemberKey& key) const {
     size_t i = indexOf(key);
-    return i < values_.size() ? &values_[i].value() : nullptr;
+    return i < values_.size() ? &values_.change(i).value() : nullptr;
 }
 
 template <class R, class Read>

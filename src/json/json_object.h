@@ -16,6 +16,7 @@
 #include "json/member_key.h"
 #include "json/member_slot.h"
 #include "json/object_key.h"
+#include "json/slot_list.h"
 #include "runtime/date.h"
 #include "runtime/value.h"
 
@@ -110,7 +111,7 @@ class JSONOBJECT : public rt::Object {
     mutable std::vector<std::string> keyList_;
     mutable bool keyListMade_ = false;
     // Mutable: handing out a member's node is logically const.
-    mutable std::vector<detail::MemberSlot> values_;
+    mutable detail::SlotList values_;
 };
 
 }  // namespace zv::json

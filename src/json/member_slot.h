@@ -65,7 +65,7 @@ class MemberSlot {
     MemberSlot& operator=(const MemberSlot& other);
     MemberSlot& operator=(MemberSlot&& other) noexcept;
     ~MemberSlot() {
-        if (kind() == kFarText || holdsRef()) destroy();
+        if (owns()) destroy();
     }
 
     // Calls `read` with the value: the node's own, or a value made from the compact form (for
@@ -76,6 +76,8 @@ class MemberSlot {
         const JSONVALUE value = toValue();
         return f(value);
     }
+    // Whether releasing the slot frees something (a long text, a reference).
+    bool owns() const { return kind() == kFarText || holdsRef(); }
     // The text of a string held in place, without a copy; false for any other form.
     bool inPlaceText(std::string_view& text) const;
     // The node when the slot holds one; null while the value is in place.

@@ -131,7 +131,15 @@ class ParseRun {
     // when it ends (also after an error), so each container is allocated once at its final size.
     // Only object members have keys.
     std::vector<ObjectKey> keys_;
+    // values_[0, top_) are this run's values; the slots above are null, ready for the next ones
+    // (a slot moved into its container is left null, so the stack is never emptied slot by
+    // slot).
     std::vector<MemberSlot> values_;
+    size_t top_ = 0;
+    MemberSlot& push() {
+        if (top_ == values_.size()) values_.resize(values_.size() * 2 + 256);
+        return values_[top_++];
+    }
     // The key lists made last, most recently used first (a reply repeats a few of them).
     static constexpr size_t kKeyListsKept = 8;
     KeptKeys keyLists_[kKeyListsKept];
@@ -193,18 +201,18 @@ uint32_t ParseRun::parseValue(uint32_t o, bool& badToken) {
         const uint32_t end = parseString(o, text, closed);
         // ADD's wrapping rule: spaces trimmed, a decoded backslash as its escape.
         text = addedText(text, wrapped_);
-        values_.emplace_back().holdText(text);
+        push().holdText(text);
         if (!closed) fail("ParseString()", "No closing double quote found", o);
         return end;
     }
     if (c == '{') {
         auto child = make<JSONOBJECT>();
-        values_.emplace_back().holdContainer(child, false);
+        push().holdContainer(child, false);
         return parseObject(o, *child);
     }
     if (c == '[') {
         auto child = make<JSONARRAY>();
-        values_.emplace_back().holdContainer(child, true);
+        push().holdContainer(child, true);
         return parseArray(o, *child);
     }
     return parseNumber(o, badToken);
@@ -224,7 +232,7 @@ uint32_t ParseRun::parseNumber(uint32_t o, bool& badToken) {
     const uint32_t whole = k - digitsStart;
     if (whole > 0 && whole <= 9 && stopsAt(k)) {
         const auto v = static_cast<int64_t>(m);
-        values_.emplace_back().holdInteger(static_cast<int32_t>(negative ? -v : v));
+        push().holdInteger(static_cast<int32_t>(negative ? -v : v));
         return k;
     }
     if (whole > 0 && k < n_ && p_[k] == '.') {
@@ -233,13 +241,13 @@ uint32_t ParseRun::parseNumber(uint32_t o, bool& badToken) {
             m = m * 10 + (p_[k++] - '0');
         const uint32_t fraction = k - fractionStart;
         if (fraction > 0 && whole + fraction <= 15 && stopsAt(k)) {
-            values_.emplace_back().holdDecimal(m, static_cast<uint8_t>(fraction), negative);
+            push().holdDecimal(m, static_cast<uint8_t>(fraction), negative);
             return k;
         }
     }
     const uint32_t end = tokenEnd(o);
-    if (!simpleValue(std::string_view(p_ + o, end - o), values_.emplace_back())) {
-        values_.pop_back();
+    if (!simpleValue(std::string_view(p_ + o, end - o), push())) {
+        --top_;  // still null
         badToken = true;
     }
     return end;
@@ -274,7 +282,7 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
     if (!enter("ParseObject()", o)) return n_;
     ++o;
     const size_t keyBase = keys_.size();
-    const size_t valueBase = values_.size();
+    const size_t valueBase = top_;
     // Most objects repeat the keys of the object before them at the same depth: while the keys
     // read equal that object's, they are only counted, not copied.
     const KeptKeys* guessed =
@@ -360,7 +368,7 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
                  o);
         }
     }
-    const size_t members = values_.size() - valueBase;
+    const size_t members = top_ - valueBase;
     if (members > 0) {
         if (guess && (*guess)->size() != members) {
             keys_.insert(keys_.end(), (*guess)->begin(), (*guess)->begin() + matched);
@@ -371,7 +379,7 @@ uint32_t ParseRun::parseObject(uint32_t offset, JSONOBJECT& object) {
         if (depth_ < kGuessDepths) guesses_[depth_] = keys;
     }
     keys_.resize(keyBase);
-    values_.erase(values_.begin() + static_cast<ptrdiff_t>(valueBase), values_.end());
+    top_ = valueBase;
     --depth_;
     return o;
 }
@@ -385,7 +393,7 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
     uint32_t o = static_cast<uint32_t>(static_cast<const char*>(bracket) - p_);
     if (!enter("ParseArray()", o)) return n_;
     ++o;
-    const size_t base = values_.size();
+    const size_t base = top_;
     bool first = true;
     while (ok_) {
         if (progress_) progressAt(o);
@@ -421,8 +429,8 @@ uint32_t ParseRun::parseArray(uint32_t offset, JSONARRAY& array) {
             fail("ParseArray()", "Expected ',' or ']'", o);
         }
     }
-    array.appendMoved(values_.data() + base, values_.size() - base);
-    values_.erase(values_.begin() + static_cast<ptrdiff_t>(base), values_.end());
+    array.appendMoved(values_.data() + base, top_ - base);
+    top_ = base;
     --depth_;
     return o;
 }
