@@ -182,7 +182,7 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
     }
     std::shared_ptr<json::JSONOBJECT> root;
     std::string why;
-    const std::shared_ptr<json::JSONARRAY> orders = orderList(document, root, why);
+    std::shared_ptr<json::JSONARRAY> orders = orderList(document, root, why);
     if (!orders) {
         window.ADDINFO(kError, "No SO Record could be read: " + why + " !", true);
         return;
@@ -222,6 +222,12 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
             break;
         }
     }
+    // The tree is not needed any more: it goes now, with the window's events run after it,
+    // rather than at the end in one piece with the closing of the tables.
+    orders.reset();
+    root.reset();
+    document.reset();
+    window.processWaitingEvents();
 
     // Nothing is acknowledged that a power cut could still take away.
     if (std::string failed = taken.empty() ? std::string() : tables.flush(); !failed.empty()) {
