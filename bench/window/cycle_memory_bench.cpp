@@ -5,9 +5,6 @@
 // The order server is the demo shop program in a process of its own, so that only the
 // importer's memory is measured: the reply as received, its parse, the orders written and the
 // acknowledgement. The peak is the kernel's (VmHWM), reset just before the cycle starts.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <malloc.h>
@@ -23,8 +20,7 @@
 #include "demo_database.h"
 #include "http/global_variable.h"
 #include "import/import_cycle.h"
-
-extern char** environ;
+#include "shop_process.h"
 
 namespace fs = std::filesystem;
 
@@ -44,57 +40,6 @@ double statusMb(const std::string& field) {
     fail("no " + field + " in /proc/self/status");
 }
 
-// The demo shop serving `orders` generated orders; stopped when this goes.
-class ShopProcess {
-  public:
-    explicit ShopProcess(uint32_t orders) {
-        int out[2];
-        if (::pipe(out) != 0) fail("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string count = std::to_string(orders);
-        std::string program = ZV_DEMOSERVER_PROGRAM;
-        char generate[] = "--generate";
-        char* argv[] = {program.data(), generate, const_cast<char*>(count.c_str()), nullptr};
-        const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (spawned != 0) fail("cannot start " + program);
-        output_ = ::fdopen(out[0], "r");
-        char line[256];
-        const std::string prefix = "listening on ";
-        while (output_ && std::fgets(line, sizeof line, output_)) {
-            std::string text(line);
-            if (text.compare(0, prefix.size(), prefix) == 0) {
-                location_ = text.substr(prefix.size());
-                while (!location_.empty() && (location_.back() == '\n' || location_.back() == '\r'))
-                    location_.pop_back();
-                // Nothing more is read: the shop's later lines must not fill the pipe and stop it.
-                std::fclose(output_);
-                output_ = nullptr;
-                return;
-            }
-        }
-        fail("the demo shop did not say where it listens");
-    }
-    ~ShopProcess() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        if (output_) std::fclose(output_);
-    }
-    ShopProcess(const ShopProcess&) = delete;
-    ShopProcess& operator=(const ShopProcess&) = delete;
-    const std::string& location() const { return location_; }
-
-  private:
-    pid_t pid_ = -1;
-    FILE* output_ = nullptr;
-    std::string location_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +50,7 @@ int main(int argc, char** argv) {
     std::string tmpl = (fs::temp_directory_path() / "zvmem-XXXXXX").string();
     const std::string folder = ::mkdtemp(tmpl.data());
     {
-        ShopProcess shop(orders);
+        zv::bench::ShopProcess shop(orders);
         std::string stdb = zv::tools::makeDemoDatabase(folder, {.kvSo = "http://" + shop.location()});
         if (stdb.back() != '/') stdb += '/';
 

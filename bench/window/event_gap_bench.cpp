@@ -1,5 +1,5 @@
 // event_gap_bench [--orders N]: one import cycle of N generated orders (default 47,662, a reply
-// of about 50 MB) from the demo order server into the demo database, started by the main
+// of about 50 MB) from the demo shop (a process of its own) into the demo database, started by the main
 // window's Start on the scripted GUI. Every time the window lets waiting events run is taken
 // from the GUI seam; the bench prints the longest gap between two of them, overall and for each
 // part of the cycle (request and parse, the order loop, the acknowledgement), and how many gaps
@@ -14,8 +14,7 @@
 #include "demo_database.h"
 #include "fake_gui.h"
 #include "http/global_variable.h"
-#include "order_generator.h"
-#include "order_server.h"
+#include "shop_process.h"
 #include "ui/settings_table.h"
 #include "ui/win_starting.h"
 
@@ -45,9 +44,8 @@ int main(int argc, char** argv) {
 
     std::string tmpl = (fs::temp_directory_path() / "zvgap-XXXXXX").string();
     const std::string folder = ::mkdtemp(tmpl.data());
-    zv::demo::OrderServer server(zv::demo::ServerOptions{});
-    zv::tools::makeDemoDatabase(folder, {.kvSo = "http://" + server.location()});
-    server.queueOrders(zv::demo::generateOrders({.count = orders}));
+    zv::bench::ShopProcess shop(orders);
+    zv::tools::makeDemoDatabase(folder, {.kvSo = "http://" + shop.location()});
     zv::ui::setSettingsFolder(folder);
 
     zv::http::GLOBALVARIABLE context;

@@ -39,10 +39,14 @@ void GLOBALVARIABLE::DATARESET() {
 
 void GLOBALVARIABLE::DATAADDARRAY(std::string_view name, std::span<const rt::Value> values) {
     std::string joined;
+    // Whether the joined text is still blank, kept as it grows: trimming all of it again for
+    // every element made a list of 47,000 ids take over half a second.
+    bool blank = true;
     for (const rt::Value& element : values) {
         std::string text = rt::trimLeft(generalText(element));
-        if (!rt::trim(joined).empty()) joined += ", ";
+        if (!blank) joined += ", ";
         joined += text;
+        blank = blank && rt::trim(text).empty();
     }
     DATAADD(name, rt::Value::text(std::move(joined)));
 }

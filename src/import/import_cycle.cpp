@@ -197,7 +197,7 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
         std::string refusal;
         std::string halt;
         const json::NodeRef node = orders->GETJSON(i);
-        const std::shared_ptr<json::JSONOBJECT> object = node ? node->VALASOBJECT() : nullptr;
+        std::shared_ptr<json::JSONOBJECT> object = node ? node->VALASOBJECT() : nullptr;
         if (!object) {
             refusal = "it is not an object";
         } else {
@@ -207,6 +207,10 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
                 refusal = e.what();
             }
         }
+        // The order is read out: its part of the tree goes now, so that the tree shrinks as the
+        // cycle goes on rather than being freed in one long piece at its end.
+        object.reset();
+        if (node) node->SETJSONTYPEASNULL();
         if (refusal.empty()) {
             const OrderOutcome outcome = importOrder(order, noWidth);
             if (outcome.imported) {
@@ -222,8 +226,8 @@ void runImportCycle(http::GLOBALVARIABLE& context, http::WindowLink& window) {
             break;
         }
     }
-    // The tree is not needed any more: it goes now, with the window's events run after it,
-    // rather than at the end in one piece with the closing of the tables.
+    // What is left of the tree goes now, with the window's events run after it, rather than at
+    // the end with the closing of the tables.
     orders.reset();
     root.reset();
     document.reset();

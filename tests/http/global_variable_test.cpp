@@ -73,6 +73,7 @@ TEST_F(GlobalVariableTest, ArrayFieldJoinsWithCommaAndBlank) {
         {"empty array", {}, ""},
         {"texts left-trimmed", {Value::text("  a"), Value::text(" b ")}, "a, b"},
         {"blank first element", {Value::text("   "), Value::integer(9)}, "9"},
+        {"blank later element", {Value::integer(5), Value::text(" "), Value::integer(6)}, "5, , 6"},
         {"float ids", {Value::floating(5, 0), Value::floating(6, 0)}, "5, 6"},
     };
     for (const auto& c : cases) {

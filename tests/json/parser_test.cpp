@@ -348,6 +348,16 @@ TEST(JsonParser, ErrorRepliesAreNotParsed) {
     }
     EXPECT_FALSE(p.LOADFROMSTRING("Erro"));
     EXPECT_EQ(p.CERRMSG, "JSONParser:Parse() - Error: Expected '{' or '['. Position = 0/4");
+
+    // A text handed over is parsed (or taken as the error) the same way, and let go.
+    std::string reply = "{\"a\":[1,2]}";
+    EXPECT_TRUE(p.LOADFROMSTRING(std::move(reply)));
+    EXPECT_TRUE(reply.empty());
+    EXPECT_EQ(p.buffer(), "{\"a\":[1,2]}");
+    EXPECT_EQ(p.ROOTJSON()->VALASOBJECT()->GETJSONARRAY("a")->SIZE(), 2u);
+    std::string error = "ERROR: no data set";
+    EXPECT_FALSE(p.LOADFROMSTRING(std::move(error)));
+    EXPECT_EQ(p.CERRMSG, "ERROR: no data set");
 }
 
 TEST(JsonParser, ReuseKeepsOldRootsAndClearsMessage) {
