@@ -96,6 +96,13 @@ TEST(DbfRecordCodec, NumbersAreRightAlignedWithTheFieldsDecimalsOrRefused) {
         {3, 0, Value::integer(-100), nullptr},
         {6, 2, Value::floating(1000.0, 2), nullptr},
         {10, 0, Value::floating(1e300 * 1e300, 0), nullptr},  // infinity
+        // Whole floating values, written without the rounding path.
+        {12, 2, Value::floating(-4500.0, 0), "    -4500.00"},
+        {8, 0, Value::floating(-0.0, 0), "       0"},
+        {6, 4, Value::floating(0.0, 2), "0.0000"},
+        {20, 4, Value::floating(123456789012345.0, 0), "123456789012345.0000"},
+        {17, 0, Value::floating(-9007199254740991.0, 0), "-9007199254740991"},
+        {4, 0, Value::floating(12345.0, 0), nullptr},
     };
     for (const auto& c : cases) {
         FieldInfo f = field("N", 'N', c.len, c.dec);

@@ -51,7 +51,15 @@ std::string numberText(const rt::Value& v, int decimals) {
     } else {
         double d = v.asDouble();
         if (!std::isfinite(d)) return {};
-        t = rt::plainDecimal(d, decimals);
+        // Whole numbers (most amounts and quantities) need no rounding: written as integers.
+        static constexpr double kWholeLimit[] = {1e15, 1e14, 1e13, 1e12, 1e11};
+        if (decimals >= 0 && decimals <= 4 && d == std::trunc(d) &&
+            std::fabs(d) < kWholeLimit[decimals]) {
+            t = std::to_string(static_cast<long long>(d));
+            if (decimals > 0) t += "." + std::string(static_cast<size_t>(decimals), '0');
+        } else {
+            t = rt::plainDecimal(d, decimals);
+        }
     }
     if (t.size() > 1 && t[0] == '-' && t.find_first_of("123456789") == std::string::npos)
         t.erase(0, 1);  // no negative zero

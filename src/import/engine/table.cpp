@@ -201,8 +201,11 @@ void Table::requireWritable(const char* operation, bool needRecordLock) {
     if (auto damage = state_ ? state_->damaged(path_) : std::nullopt)
         raiseDb(rt::GenCode::Corruption, operation,
                 "table " + alias_ + " is not written again in this run: " + *damage, path_);
-    std::string why;
-    if (!canWrite(&why)) raiseDb(rt::GenCode::Unsupported, operation, why, path_);
+    if (!writable_) {  // what canWrite() weighs does not change while the table is open
+        std::string why;
+        if (!canWrite(&why)) raiseDb(rt::GenCode::Unsupported, operation, why, path_);
+        writable_ = true;
+    }
     if (!needRecordLock) return;
     if (eof_) raiseDb(rt::GenCode::Bound, operation, "no current record (end of file)", path_);
     if (!isLocked(recno_))
@@ -510,6 +513,7 @@ void Table::addTag(const TagDef& tag) {
         raiseDb(rt::GenCode::Shared, op, "creating a tag needs the table opened exclusively",
                 path_);
     commit(op);
+    writable_ = false;  // the new tag is weighed again
     if (!index_) {
         std::filesystem::path cdx(path_);
         cdx.replace_extension(".CDX");

@@ -167,6 +167,7 @@ class Table {
     std::vector<TagKey> oldKeys_;    // its keys then
     CdxCursor cursor_;               // last index position, used when no key can be evaluated
 
+    bool writable_ = false;    // canWrite() said yes
     uint32_t knownCount_ = 0;  // the record count as last read from the file size
     rt::Date headerDate_;      // the date we last wrote into the header (none yet: empty)
 
