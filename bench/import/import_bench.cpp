@@ -83,6 +83,7 @@ struct Result {
     int headers = 0;
     double cycle = 0, network = 0, parse = 0, flush = 0;
     double cycleCpu = 0;  // processor time of the cycle (this process, the order server included)
+    double orderCheck = 0;  // the one-time check of character-key order, timed apart
     int flushedFiles = 0;
     int orders = 0;
     double perOrder() const { return cycle / orders; }
@@ -95,11 +96,22 @@ Result runOnce(const std::string& root, int headers, uint32_t orders) {
         workDatabase(root, baseDatabase(root, headers), headers, "http://" + server.location());
     const std::string document = zv::bench::orderDocument(orders, 5, 900001);
 
+    Result r;
+    // The check of character-key order runs once per program run and index, before the first
+    // write: an importer that runs for days pays it once, not per cycle. Timed apart, as the
+    // engine benchmark does.
+    auto checkStart = Clock::now();
+    for (const auto& entry : fs::directory_iterator(stdb)) {
+        if (entry.path().extension() != ".KVX") continue;
+        zv::engine::Workspace ws;
+        ws.use(entry.path().string(), "", /*shared=*/true, /*readOnly=*/false).canWrite();
+    }
+    r.orderCheck = secondsSince(checkStart);
+
     zv::http::GLOBALVARIABLE context;
     BenchWindow window;
     zv::bench::startContext(context, window, stdb);
 
-    Result r;
     r.headers = headers;
     r.orders = static_cast<int>(orders);
     // The two posts of a cycle on their own: the orders reply and an acknowledgement of as
@@ -181,6 +193,14 @@ int main(int argc, char** argv) {
     std::printf("%10s %10s %12s %9s %9s %9s %14s %16s %12s %14s\n", "headers", "cycle s",
                 "orders/s", "network", "parse", "writes", "per order vs 1st", "flush ms (files)",
                 "cpu orders/s", "cpu vs 1st");
+    std::printf("(the one-time key-order check before the first cycle, not in the figures: %s)\n",
+                [&] {
+                    std::string t;
+                    for (const Result& r : results)
+                        t += (t.empty() ? "" : ", ") + std::to_string(r.headers) + " headers " +
+                             std::to_string(static_cast<int>(r.orderCheck * 1000)) + " ms";
+                    return t;
+                }().c_str());
     for (const Result& r : results) {
         const Result& first = results.front();
         std::printf("%10d %10.3f %12.1f %8.1f%% %8.1f%% %8.1f%% %13.2fx %11.1f (%d) %12.1f %13.2fx\n",
