@@ -43,10 +43,22 @@ class NewIndex : public ::testing::Test {
         file_ = openFile(path_, true);
         return CdxIndex::open(*file_, "NEW.CDX");
     }
+    // A numeric tag ID holding 1..n under records 1..n, written through index_; and a second
+    // index over its own handle of the file, as another process has it.
+    std::unique_ptr<CdxIndex> otherIndexOverIds(uint32_t n) {
+        std::vector<std::pair<std::string, uint32_t>> keys;
+        for (uint32_t r = 1; r <= n; ++r) keys.push_back({coding::numericKey(r), r});
+        index_->addTag({"ID", "ID", "", 8, 'N', false, false}, keys);
+        otherFile_ = openFile(path_, true);
+        auto other = CdxIndex::open(*otherFile_, "NEW.CDX");
+        other->setKeyType(0, 'N');
+        return other;
+    }
     TempDir dir_;
     std::filesystem::path path_;
     std::unique_ptr<platform::File> file_;
     std::unique_ptr<CdxIndex> index_;
+    std::unique_ptr<platform::File> otherFile_;
 };
 
 TEST_F(NewIndex, FileHeaderAndTagHeadersAsOtherEnginesWriteThem) {
@@ -183,12 +195,7 @@ TEST_F(NewIndex, ReaderSeesWriterChangesAfterDroppingItsCache) {
 // A writer that died inside a change leaves pages written and the counter where it was. The
 // next writer must not build on its cached pages then: a file that grew tells it.
 TEST_F(NewIndex, AWriterDropsItsPagesWhenTheFileGrewWithoutTheCounter) {
-    std::vector<std::pair<std::string, uint32_t>> keys;
-    for (uint32_t r = 1; r <= 200; ++r) keys.push_back({coding::numericKey(r), r});
-    index_->addTag({"ID", "ID", "", 8, 'N', false, false}, keys);
-    auto otherFile = openFile(path_, true);
-    auto survivor = CdxIndex::open(*otherFile, "NEW.CDX");
-    survivor->setKeyType(0, 'N');
+    auto survivor = otherIndexOverIds(200);
     survivor->lockTaken(true);
     ASSERT_EQ(survivor->seek(0, coding::numericKey(100)), 100u);  // pages cached
 
@@ -208,12 +215,7 @@ TEST_F(NewIndex, AWriterDropsItsPagesWhenTheFileGrewWithoutTheCounter) {
 // a seek, by a step from a position taken before, and by a write into the same leaf, which must
 // keep its key.
 TEST_F(NewIndex, AChangeThatLeavesTheCounterAloneIsSeenAtTheNextLock) {
-    std::vector<std::pair<std::string, uint32_t>> keys;
-    for (uint32_t r = 1; r <= 20; ++r) keys.push_back({coding::numericKey(r), r});
-    index_->addTag({"ID", "ID", "", 8, 'N', false, false}, keys);
-    auto otherFile = openFile(path_, true);
-    auto ours = CdxIndex::open(*otherFile, "NEW.CDX");
-    ours->setKeyType(0, 'N');
+    auto ours = otherIndexOverIds(20);
     ours->lockTaken(false);
     CdxCursor at = ours->find(0, coding::numericKey(10));
     ASSERT_TRUE(at.valid);
