@@ -117,6 +117,47 @@ TEST_F(Writing, FlushCommitsThenSyncsTableAndIndexOnlyWhenWritten) {
     EXPECT_TRUE(a.seek(Value::integer(888888)));
 }
 
+// An append puts its keys in once, at its commit: one change of the index (one step of its
+// counter) after one journal write, and the table header written by the append alone; a later
+// change of the same day leaves the header as it is.
+TEST_F(Writing, AnAppendChangesTheIndexOnceAtItsCommit) {
+    Workspace ws;
+    WorkArea& a = ws.use(table("S_SALORD"), "", true, false);
+    ASSERT_TRUE(a.canWrite());
+    struct {
+        int index = 0, counter = 0, journal = 0, header = 0;
+    } n;
+    platform::setFileChangeObserver([&](const platform::FileChange& c) {
+        if (c.kind != platform::FileChangeKind::Write) return;
+        const std::string ext = fs::path(c.path).extension().string();
+        if (ext == ".CDX") ++n.index, n.counter += c.offset == 8 && c.length == 4;
+        if (ext == ".jnl") ++n.journal;
+        if (ext == ".KVX" && c.offset == 1) ++n.header;
+    });
+    ASSERT_TRUE(a.append(false));
+    a.fieldPut(a.fieldPos("ID"), Value::integer(99001));
+    a.fieldPut(a.fieldPos("NO"), Value::integer(4242));
+    a.fieldPut(a.fieldPos("KVSO_ID"), Value::integer(777777));
+    EXPECT_EQ(n.index, 0);
+    EXPECT_EQ(n.journal, 1);  // the append, named before its record is written
+    EXPECT_EQ(n.header, 1);
+    a.commit();
+    EXPECT_GE(n.index, 4);  // a key into each of three tags, and the counter
+    EXPECT_EQ(n.counter, 1);
+    EXPECT_EQ(n.journal, 2);
+    a.goTo(10);
+    ASSERT_TRUE(a.rlock(10));
+    a.fieldPut(a.fieldPos("KVSO_ID"), Value::integer(888888));
+    a.commit();
+    EXPECT_EQ(n.counter, 2);
+    EXPECT_EQ(n.journal, 3);
+    EXPECT_EQ(n.header, 1);
+    platform::clearFileChangeObserver();
+    ASSERT_TRUE(a.setOrder("KVSO_ID"));
+    EXPECT_TRUE(a.seek(Value::integer(777777)));
+    EXPECT_TRUE(a.seek(Value::integer(888888)));
+}
+
 TEST_F(Writing, NumbersThatDoNotFitRaiseAndLeaveTheRecordAlone) {
     std::string before = bytesOf(table("S_SALORD"));
     Workspace ws;
