@@ -9,7 +9,9 @@
 #include <stdexcept>
 
 #include "child_entry.h"
+#include "import/engine/journal.h"
 #include "import/engine/workspace.h"
+#include "platform/file.h"
 #include "platform/fault_injection.h"
 #include "runtime/runtime_error.h"
 #include "runtime/settings.h"
@@ -187,6 +189,44 @@ TEST_F(Recovery, AfterAnotherWriterMovedTheCounterTheStaleKeyIsMendedByKey) {
     r.goTo(30);
     EXPECT_EQ(r.fieldGet(r.fieldPos("NO")).asInt(), 777);
     EXPECT_TRUE(fs::is_empty(options_.journalFolder));
+}
+
+// Two writes of one change to the same bytes leave two before-images of them: put back newest
+// first, the bytes end as they were before the change, not as the first write left them.
+TEST_F(Recovery, BeforeImagesOfOneChangeArePutBackNewestFirst) {
+    const std::string cdxPath = (db_ / "S_SALORD.CDX").string();
+    auto cdx = platform::File::open(cdxPath, platform::Access::ReadWrite, platform::Share::None);
+    ASSERT_TRUE(cdx);
+    const uint64_t size = *cdx->size();
+    const uint64_t at = 512 + 400;  // unused bytes of the file header's expression pool
+    uint8_t counter[4];
+    ASSERT_EQ(cdx->readAt(8, counter, 4), 4);
+    std::string before(16, '\0'), first(16, 'M'), last(16, 'Z');
+    ASSERT_EQ(cdx->readAt(at, before.data(), before.size()), 16);
+    {
+        Journal journal(options_.journalFolder, salord(), false);
+        const std::vector<TagKey> unchanged(3);
+        journal.beginChange(1, counter[0] | counter[1] << 8 | counter[2] << 16 | counter[3] << 24,
+                            size, &unchanged, unchanged, "DBCOMMIT");
+        // The change's first write turned `before` into `first`, its second `first` into `last`.
+        journal.addImage(at, reinterpret_cast<const uint8_t*>(before.data()), before.size());
+        journal.addImage(at, reinterpret_cast<const uint8_t*>(first.data()), first.size());
+        journal.flush();
+    }  // the writer dies here: its journal stays, naming record 1
+    ASSERT_TRUE(cdx->writeAt(at, last.data(), last.size()));
+
+    std::vector<std::string> notices;
+    {
+        Workspace ws(options_);
+        ws.setNoticeSink([&](const std::string& text) { notices.push_back(text); });
+        ws.use(salord(), "", true, false);
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("1 index page(s) put back"), std::string::npos) << notices[0];
+    std::string now(16, '\0');
+    ASSERT_EQ(cdx->readAt(at, now.data(), now.size()), 16);
+    EXPECT_EQ(now, before);
+    EXPECT_EQ(test::checkerProblems(salord()), std::vector<std::string>{});
 }
 
 }  // namespace
