@@ -337,6 +337,25 @@ TEST(JsonParser, PartialTreeKeptAfterError) {
     EXPECT_EQ(c->GETSTRING("c"), "");  // the unterminated string is kept empty
 }
 
+// A long parse calls the progress callback about every kProgressBytes of text (a window's
+// events run there); a short one does not call it, and without one the parse is the same.
+TEST(JsonParser, ProgressDuringALongParse) {
+    std::string text = "[";
+    while (text.size() < 3 * JSONPARSER::kProgressBytes + 1000) text += "{\"k\":\"0123456789\"},";
+    text.back() = ']';
+    JSONPARSER p;
+    int calls = 0;
+    p.progress = [&] { ++calls; };
+    ASSERT_TRUE(p.LOADFROMSTRING(text));
+    EXPECT_EQ(calls, 3);
+    ASSERT_TRUE(p.LOADFROMSTRING("[1,2,3]"));
+    EXPECT_EQ(calls, 3);
+
+    p.progress = nullptr;
+    ASSERT_TRUE(p.LOADFROMSTRING(text));
+    EXPECT_EQ(p.ROOTJSON()->VALASARRAY()->SIZE(), (text.size() - 1) / 19);
+}
+
 TEST(JsonParser, ErrorRepliesAreNotParsed) {
     JSONPARSER p;
     ASSERT_TRUE(p.LOADFROMSTRING("[1]"));
