@@ -1,8 +1,12 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix thread model: std::thread and
 # std::mutex need it). Tests run through wine.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(ZV_MINGW_PREFIX x86_64-w64-mingw32)
+# mingw-w64-i686.cmake sets ZV_MINGW_ARCH to i686 and reads this file.
+if(NOT ZV_MINGW_ARCH)
+  set(ZV_MINGW_ARCH x86_64)
+endif()
+set(CMAKE_SYSTEM_PROCESSOR ${ZV_MINGW_ARCH})
+set(ZV_MINGW_PREFIX ${ZV_MINGW_ARCH}-w64-mingw32)
 # Called by name: with both thread models installed the plain name points to the win32 one.
 set(CMAKE_C_COMPILER ${ZV_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ZV_MINGW_PREFIX}-g++-posix)

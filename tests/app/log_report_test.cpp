@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#ifdef __linux__
 #include <sched.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "app/cycle_log.h"
 #include "app/error_handler.h"
@@ -195,9 +197,14 @@ TEST(OsText, WindowsVersionTable) {
         {WindowsVersion{3, 1, 2, 3}, "OS Unknown, Platform ID: 3 Version: 1.2 Build 3"},
     };
     for (const Case& c : cases) EXPECT_EQ(windowsVersionText(c.v), c.text);
-    EXPECT_TRUE(operatingSystemText().starts_with("Linux, Release: "));
+#ifndef _WIN32
+    EXPECT_TRUE(operatingSystemText().starts_with("Linux, Release: "));  // Windows: tests/windows
+#endif
 }
 
+// Linux only: the handler's process shares the file table of the one that waits for it
+// (clone with CLONE_FILES), which Windows has no call for.
+#ifdef __linux__
 // Fails in a run-time error the way a table operation does, from inside a marked level.
 [[noreturn]] void failingOperation() {
     ZV_CALL_LEVEL("VOOPENTABLE");
@@ -253,6 +260,8 @@ TEST(ErrorHandlerDeathTest, ReportsReleasesTheLockAndEndsTheProcess) {
     EXPECT_NE(log.find("Description      : vector index\r\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir / kInstanceLockName));  // the file stays
 }
+
+#endif
 
 }  // namespace
 }  // namespace zv::app

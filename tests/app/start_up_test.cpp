@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "app/app.h"
 #include "app/error_handler.h"
 #include "app/instance_lock.h"
@@ -12,11 +7,10 @@
 #include "platform/file_system.h"
 #include "runtime/convert.h"
 #include "runtime/product.h"
+#include "spawned_process.h"
 #include "temp_folder.h"
 #include "ui/settings_table.h"
 #include "ui/win_starting.h"
-
-extern char** environ;
 
 namespace zv::app {
 namespace {
@@ -27,68 +21,38 @@ using zv::testing::TempFolder;
 // A copy of the lock helper started in its own folder, with pipes to its stdin and stdout.
 class Holder {
   public:
-    explicit Holder(const std::string& exe) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-        if (::posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        stdout_ = out[0];
-    }
-    ~Holder() {
-        closeInput();
-        if (stdout_ >= 0) ::close(stdout_);
-        if (pid_ > 0) wait();
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
+    explicit Holder(const std::string& exe)
+        : process_(exe, {}, {.pipeInput = true, .pipeOutput = true}) {}
 
-    // Everything the helper wrote until it closed stdout or wrote a line.
+    // The next line the helper wrote, with its line feed; "" once it closed stdout.
     std::string readLine() {
-        std::string s;
-        char c;
-        while (::read(stdout_, &c, 1) == 1) {
-            s += c;
-            if (c == '\n') break;
-        }
-        return s;
+        std::string line = process_.readLine();
+        return line.empty() ? line : line + "\n";
     }
     void write(const std::string& text) {
-        [[maybe_unused]] ssize_t n = ::write(stdin_, text.data(), text.size());
+        for (char c : text) process_.send(c);
     }
-    void closeInput() {
-        if (stdin_ >= 0) ::close(stdin_);
-        stdin_ = -1;
-    }
+    void closeInput() { process_.closeInput(); }
     // Exit status, or -1 when it did not exit normally.
-    int wait() {
-        int status = 0;
-        if (pid_ <= 0 || ::waitpid(pid_, &status, 0) != pid_) return -1;
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int wait() { return process_.started() ? process_.wait() : -1; }
 
   private:
-    pid_t pid_ = -1;
-    int stdin_ = -1, stdout_ = -1;
+    testsupport::SpawnedProcess process_;
 };
 
 TEST(InstanceLock, SecondCopyFromTheSameFolderEndsAtOnceAndSilently) {
     TempFolder dir;
-    const auto exe = dir / "lock_holder";
+    const auto exe =
+        dir / ("lock_holder" + std::filesystem::path(ZV_LOCK_HOLDER).extension().string());
     std::filesystem::copy_file(ZV_LOCK_HOLDER, exe);
     const auto lockFile = dir / kInstanceLockName;
 
     Holder first(exe.string());
     ASSERT_EQ(first.readLine(), "held\n");
+#ifndef _WIN32
+    // (On Windows nobody else may open the file while it is held, not even to read it.)
     EXPECT_EQ(readFile(lockFile), rt::makerNotice());
+#endif
 
     {
         Holder second(exe.string());
