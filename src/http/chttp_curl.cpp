@@ -1,6 +1,8 @@
 // The libcurl transport of CHTTP.
 #include "http/chttp.h"
 
+#include <new>
+
 #include "http/curl_handles.h"
 #include "http/curl_transfer.h"
 #include "http/error_detail.h"
@@ -11,8 +13,28 @@ namespace zv::http {
 
 namespace {
 
-size_t appendReply(char* data, size_t size, size_t count, void* reply) {
-    static_cast<std::string*>(reply)->append(data, size * count);
+// The reply of a request, and the handle it arrives on (for the length it announces).
+struct ReplySink {
+    CURL* easy = nullptr;
+    std::string text;
+};
+
+size_t appendReply(char* data, size_t size, size_t count, void* sink) {
+    auto* reply = static_cast<ReplySink*>(sink);
+    // A large reply grown step by step is copied again at every step, each copy inside one
+    // libcurl call during which the window's events cannot run: a reply that announces its
+    // length gets its room at once (within reason; without room it grows as before).
+    constexpr curl_off_t kLargestRoom = curl_off_t{1} << 30;
+    curl_off_t length = -1;
+    if (reply->text.empty() &&
+        curl_easy_getinfo(reply->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0 && length <= kLargestRoom) {
+        try {
+            reply->text.reserve(static_cast<size_t>(length));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    reply->text.append(data, size * count);
     return size * count;
 }
 
@@ -45,7 +67,7 @@ struct CHTTP::Request {
     EasyHandle easy;
     HeaderList headers;
     std::string body;
-    std::string reply;
+    ReplySink reply;
 };
 
 CHTTP::CHTTP() = default;
@@ -60,7 +82,7 @@ bool CHTTP::OPEN() {
 }
 
 std::string CHTTP::GETRESPONSE() const {
-    return request_ ? request_->reply : std::string();
+    return request_ ? request_->reply.text : std::string();
 }
 
 void CHTTP::CLOSEREQUEST() {
@@ -84,6 +106,7 @@ std::string CHTTP::openRequest(const RequestTarget& target, std::string_view bod
     request->easy.reset(curl_easy_init());
     if (!request->easy) return errorDetail(CURLE_OUT_OF_MEMORY);
     request->body.assign(body);
+    request->reply.easy = request->easy.get();
 
     OptionSetter set(request->easy.get());
     set(CURLOPT_URL, url.c_str());
@@ -128,7 +151,7 @@ std::string CHTTP::sendRequest(const std::string& objectPath) {
                                          [this] { handleWaitingEvents(); });
     if (!outcome.ok()) return failureText(kRequestError, objectPath, errorDetail(outcome));
     // The request is closed right after this; its reply is handed on rather than copied.
-    return std::move(request_->reply);
+    return std::move(request_->reply.text);
 }
 
 }  // namespace zv::http
