@@ -1,12 +1,11 @@
 // cycle_memory_bench [--orders N]: the peak resident set of one import cycle of N generated
-// orders (default 47,662, a reply of about 50 MB) against the size of the reply. Goal: at most
-// 4 times the reply.
+// orders against the size of the reply. Goal: at most 4 times the reply. The default, 47,662
+// orders, is the order count of a 50 MB reply from a real shop; the demo shop's orders are
+// longer (about 90 MB).
 //
 // The order server is the demo shop program in a process of its own, so that only the
 // importer's memory is measured: the reply as received, its parse, the orders written and the
 // acknowledgement. The peak is the kernel's (VmHWM), reset just before the cycle starts.
-#include <unistd.h>
-
 #include <malloc.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "bench_context.h"
+#include "bench_run.h"
 #include "bench_window.h"
 #include "demo_database.h"
 #include "http/global_variable.h"
@@ -43,12 +43,8 @@ double statusMb(const std::string& field) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    uint32_t orders = 47662;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--orders") orders = static_cast<uint32_t>(std::atol(argv[i + 1]));
-
-    std::string tmpl = (fs::temp_directory_path() / "zvmem-XXXXXX").string();
-    const std::string folder = ::mkdtemp(tmpl.data());
+    const uint32_t orders = zv::bench::ordersArgument(argc, argv);
+    const std::string folder = zv::bench::scratchFolder("zvmem");
     {
         zv::bench::ShopProcess shop(orders);
         std::string stdb = zv::tools::makeDemoDatabase(folder, {.kvSo = "http://" + shop.location()});

@@ -1,5 +1,6 @@
-// event_gap_bench [--orders N]: one import cycle of N generated orders (default 47,662, a reply
-// of about 50 MB) from the demo shop (a process of its own) into the demo database, started by the main
+// event_gap_bench [--orders N]: one import cycle of N generated orders (default 47,662, the
+// order count of a 50 MB reply from a real shop; the demo shop's orders make about 90 MB) from
+// the demo shop (a process of its own) into the demo database, started by the main
 // window's Start on the scripted GUI. Every time the window lets waiting events run is taken
 // from the GUI seam; the bench prints the longest gap between two of them, overall and for each
 // part of the cycle (request and parse, the order loop, the acknowledgement), and how many gaps
@@ -11,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "bench_run.h"
 #include "demo_database.h"
 #include "fake_gui.h"
 #include "http/global_variable.h"
@@ -38,12 +40,8 @@ std::string phaseOf(const std::string& tip) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    uint32_t orders = 47662;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--orders") orders = static_cast<uint32_t>(std::atol(argv[i + 1]));
-
-    std::string tmpl = (fs::temp_directory_path() / "zvgap-XXXXXX").string();
-    const std::string folder = ::mkdtemp(tmpl.data());
+    const uint32_t orders = zv::bench::ordersArgument(argc, argv);
+    const std::string folder = zv::bench::scratchFolder("zvgap");
     zv::bench::ShopProcess shop(orders);
     zv::tools::makeDemoDatabase(folder, {.kvSo = "http://" + shop.location()});
     zv::ui::setSettingsFolder(folder);
