@@ -1,5 +1,6 @@
 #include "json/json_parser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -74,7 +75,15 @@ bool JSONPARSER::LOADFROMSTRING(std::string&& text) {
 void JSONPARSER::copyIn(const void* block, size_t size) {
     buf_.setUsed(0);
     if (size > buf_.capacity()) buf_.expand(size);
-    if (size) std::memcpy(buf_.data(), block, size);
+    // Copying tens of MB (into pages touched for the first time) takes longer than a window
+    // may wait: a large text is copied in steps with the progress callback between them.
+    constexpr size_t kStep = size_t{16} * kProgressBytes;
+    for (size_t done = 0; done < size;) {
+        const size_t step = std::min(size - done, kStep);
+        std::memcpy(buf_.data() + done, static_cast<const char*>(block) + done, step);
+        done += step;
+        if (done < size && progress) progress();
+    }
     buf_.setUsed(static_cast<uint32_t>(size));
 }
 

@@ -33,9 +33,10 @@ class JSONPARSER {
     std::string CERRMSG;                  // last error; empty means none
     bool LESCAPESLASHESONOUTPUT = false;  // writer: escape "\" and "/" as well
 
-    // Called about every kProgressBytes of text while a load parses, so that a caller on a
-    // window's thread can let waiting events run during a long parse. The tree is incomplete
-    // meanwhile: the callback must not use this parser.
+    // Called about every kProgressBytes of text while a load parses (and every 4 MiB while it
+    // copies a large text in), so that a caller on a window's thread can let waiting events run
+    // during a long load. The load is incomplete meanwhile: the callback must not use this
+    // parser.
     std::function<void()> progress;
     static constexpr uint32_t kProgressBytes = 256 * 1024;
 
