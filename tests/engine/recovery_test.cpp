@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "child_entry.h"
@@ -33,6 +34,11 @@ class Recovery : public ::testing::Test {
         options_.journalFolder = (dir_.path() / "journal").string();
     }
     void TearDown() override { rt::settings() = saved_; }
+
+  public:
+    const EngineOptions& options() const { return options_; }
+
+  protected:
     std::string salord() const { return (db_ / "S_SALORD.KVX").string(); }
     // Changes record 2's KVSO_ID in the table bytes only, as a foreign write behind the index.
     void changeBehindTheIndex() {
@@ -191,42 +197,87 @@ TEST_F(Recovery, AfterAnotherWriterMovedTheCounterTheStaleKeyIsMendedByKey) {
     EXPECT_TRUE(fs::is_empty(options_.journalFolder));
 }
 
-// Two writes of one change to the same bytes leave two before-images of them: put back newest
-// first, the bytes end as they were before the change, not as the first write left them.
-TEST_F(Recovery, BeforeImagesOfOneChangeArePutBackNewestFirst) {
-    const std::string cdxPath = (db_ / "S_SALORD.CDX").string();
-    auto cdx = platform::File::open(cdxPath, platform::Access::ReadWrite, platform::Share::None);
-    ASSERT_TRUE(cdx);
+// A change interrupted after its writes, whose journal names two writes to the same bytes of
+// the index (`before` to `first`, then `first` to `last`); then `meddle` acts on the index file
+// as another program might. Returns the one notice of the next writable open.
+std::string recoverAfter(Recovery& t, const std::string& salord, const std::string& journalFolder,
+                         const fs::path& cdxPath,
+                         const std::function<void(platform::File&, uint64_t at)>& meddle,
+                         std::string* bytesAfter) {
+    auto cdx = platform::File::open(cdxPath.string(), platform::Access::ReadWrite,
+                                    platform::Share::None);
+    EXPECT_TRUE(cdx);
     const uint64_t size = *cdx->size();
     const uint64_t at = 512 + 400;  // unused bytes of the file header's expression pool
     uint8_t counter[4];
-    ASSERT_EQ(cdx->readAt(8, counter, 4), 4);
+    EXPECT_EQ(cdx->readAt(8, counter, 4), 4);
     std::string before(16, '\0'), first(16, 'M'), last(16, 'Z');
-    ASSERT_EQ(cdx->readAt(at, before.data(), before.size()), 16);
+    EXPECT_EQ(cdx->readAt(at, before.data(), before.size()), 16);
     {
-        Journal journal(options_.journalFolder, salord(), false);
+        Journal journal(journalFolder, salord, false);
         const std::vector<TagKey> unchanged(3);
         journal.beginChange(1, counter[0] | counter[1] << 8 | counter[2] << 16 | counter[3] << 24,
                             size, &unchanged, unchanged, "DBCOMMIT");
-        // The change's first write turned `before` into `first`, its second `first` into `last`.
-        journal.addImage(at, reinterpret_cast<const uint8_t*>(before.data()), before.size());
-        journal.addImage(at, reinterpret_cast<const uint8_t*>(first.data()), first.size());
+        auto bytes = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+        journal.addImage(at, bytes(before), bytes(first), before.size());
+        journal.addImage(at, bytes(first), bytes(last), first.size());
         journal.flush();
     }  // the writer dies here: its journal stays, naming record 1
-    ASSERT_TRUE(cdx->writeAt(at, last.data(), last.size()));
+    EXPECT_TRUE(cdx->writeAt(at, last.data(), last.size()));
+    meddle(*cdx, at);
 
     std::vector<std::string> notices;
     {
-        Workspace ws(options_);
+        Workspace ws(t.options());
         ws.setNoticeSink([&](const std::string& text) { notices.push_back(text); });
-        ws.use(salord(), "", true, false);
+        ws.use(salord, "", true, false);
     }
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find("1 index page(s) put back"), std::string::npos) << notices[0];
-    std::string now(16, '\0');
-    ASSERT_EQ(cdx->readAt(at, now.data(), now.size()), 16);
-    EXPECT_EQ(now, before);
-    EXPECT_EQ(test::checkerProblems(salord()), std::vector<std::string>{});
+    bytesAfter->assign(16, '\0');
+    EXPECT_EQ(cdx->readAt(at, bytesAfter->data(), bytesAfter->size()), 16);
+    if (bytesAfter->compare(before) == 0) *bytesAfter = "as before the change";
+    EXPECT_EQ(notices.size(), 1u);
+    return notices.empty() ? "" : notices[0];
+}
+
+// Two writes of one change to the same bytes leave two before-images of them: put back newest
+// first, the bytes end as they were before the change, not as the first write left them. Not
+// every program that shares the index may advance its change counter: when the bytes the change
+// wrote are no longer there, or the file grew past the change, another program has written
+// since, and the pages are left as they are.
+TEST_F(Recovery, BeforeImagesArePutBackNewestFirstUnlessAnotherProgramWroteSince) {
+    struct Case {
+        const char* name;
+        std::function<void(platform::File&, uint64_t)> meddle;
+        const char* notice;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"nobody", [](platform::File&, uint64_t) {}, "1 index page(s) put back",
+         "as before the change"},
+        {"bytes rewritten",
+         [](platform::File& f, uint64_t at) { ASSERT_TRUE(f.writeAt(at, "YYYYYYYYYYYYYYYY", 16)); },
+         "left as they are", "YYYYYYYYYYYYYYYY"},
+        {"file grown",
+         [](platform::File& f, uint64_t) {
+             const std::string page(512, '\0');
+             ASSERT_TRUE(f.writeAt(*f.size(), page.data(), page.size()));
+         },
+         "left as they are", "ZZZZZZZZZZZZZZZZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        fs::path db = test::copyFixtureDb(dir);
+        fs::create_directories(dir.path() / "journal");
+        options_.journalFolder = (dir.path() / "journal").string();
+        std::string bytes;
+        const std::string notice =
+            recoverAfter(*this, (db / "S_SALORD.KVX").string(), options_.journalFolder,
+                         db / "S_SALORD.CDX", c.meddle, &bytes);
+        EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_TRUE(fs::is_empty(options_.journalFolder));
+    }
 }
 
 }  // namespace

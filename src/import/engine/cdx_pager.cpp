@@ -102,7 +102,7 @@ void Pager::imageChanges(uint64_t at, const uint8_t* old, const uint8_t* now, si
         size_t last = i;
         for (size_t j = i + 1; j < end && j <= last + kJoin; ++j)
             if (old[j] != now[j]) last = j;
-        journal_->addImage(at + i, old + i, last + 1 - i);
+        journal_->addImage(at + i, old + i, now + i, last + 1 - i);
         i = last + 1;
     }
 }
@@ -218,6 +218,7 @@ uint32_t Pager::allocate(uint32_t bytes) {
     uint64_t end = (fileSize() + kPageSize - 1) / kPageSize * kPageSize;
     if (end + bytes >= kNone)
         rt::raise(rt::GenCode::Limit, kSubsystem, op_, "Index file is full", fileName_);
+    if (journal_) journal_->noteGrowth(end + bytes);
     std::vector<uint8_t> zeros(bytes, 0);
     writeBytes(end, zeros.data(), zeros.size());
     return static_cast<uint32_t>(end);

@@ -27,14 +27,17 @@ namespace zv::engine::cdx {
 
 // Where a change's before-images go: the pager asks before each write whether the block it
 // touches (kPageSize bytes at a multiple of kPageSize) needs its old bytes kept, and hands over
-// the old bytes of what the write changes, as runs at their file offsets (putting them back
-// newest first undoes the writes); the journal may hold them until flush(), which the pager
-// calls before it writes to the file. Errors raise; the write is then not made.
+// the old and the new bytes of what the write changes, as runs at their file offsets (putting
+// the old back newest first undoes the writes; the new tell recovery that no one else wrote
+// there since); and, before the file grows, the size it grows to. The journal may hold them
+// until flush(), which the pager calls before it writes to the file. Errors raise; the write is
+// then not made.
 class PageJournal {
   public:
     virtual ~PageJournal() = default;
     virtual bool wantsImage(uint64_t blockOffset) = 0;
-    virtual void addImage(uint64_t offset, const uint8_t* bytes, size_t n) = 0;
+    virtual void addImage(uint64_t offset, const uint8_t* old, const uint8_t* now, size_t n) = 0;
+    virtual void noteGrowth(uint64_t size) = 0;
     virtual void flush() = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "import/engine/journal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -176,10 +177,16 @@ bool Journal::wantsImage(uint64_t blockOffset) {
     return changeOpen_ && blockOffset < changeEnd_;
 }
 
-void Journal::addImage(uint64_t offset, const uint8_t* bytes, size_t n) {
+void Journal::addImage(uint64_t offset, const uint8_t* old, const uint8_t* now, size_t n) {
     gathered_ += "P " + std::to_string(offset) + " ";
-    appendHex(gathered_, std::string_view(reinterpret_cast<const char*>(bytes), n));
+    appendHex(gathered_, std::string_view(reinterpret_cast<const char*>(old), n));
+    gathered_ += " ";
+    appendHex(gathered_, std::string_view(reinterpret_cast<const char*>(now), n));
     gathered_ += "\n";
+}
+
+void Journal::noteGrowth(uint64_t size) {
+    if (changeOpen_) gathered_ += "E " + std::to_string(size) + "\n";
 }
 
 std::vector<Journal::Orphan> Journal::orphans(const std::string& folder,
@@ -239,9 +246,19 @@ JournalContents Journal::read(platform::File& file) {
             j.open = std::move(c);
         } else if (kind == "P") {
             uint64_t offset = 0;
-            std::string bytes;
+            std::string bytes, after;
             if (!(in >> offset >> bytes) || !j.open) continue;
-            if (auto b = unhex(bytes)) j.open->images.emplace_back(offset, std::move(*b));
+            auto b = unhex(bytes);
+            if (!b) continue;
+            JournalContents::Image image{offset, std::move(*b), std::nullopt};
+            if (in >> after) {
+                image.now = unhex(after);
+                if (!image.now || image.now->size() != image.old.size()) continue;
+            }
+            j.open->images.push_back(std::move(image));
+        } else if (kind == "E") {
+            uint64_t size = 0;
+            if ((in >> size) && j.open) j.open->grownTo = std::max(j.open->grownTo, size);
         } else if (kind == "D") {
             uint32_t recno = 0;
             if (!(in >> recno)) continue;

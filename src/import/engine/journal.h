@@ -16,10 +16,12 @@
 //                                                     the change counter and file size before it,
 //                                                     per tag "=" (no change) or <old>/<new>, each
 //                                                     "-" (not in the tag) or the key in hex
-//   P <offset> <hex>                                  old bytes at <offset> of the index that a
+//   P <offset> <old hex> <new hex>                    old bytes at <offset> of the index that a
 //                                                     write of the change is about to overwrite
 //                                                     (only those it changes; put back newest
-//                                                     first, they undo the change)
+//                                                     first, they undo the change), and the
+//                                                     bytes it writes there
+//   E <size>                                          the index file is about to grow to <size>
 //   D <recno>                                         the record's keys match its bytes again
 // Lines are gathered and written together when the change needs them on disk: an A line before
 // the record is appended, a C line with the P lines of a batch of index writes (cdx_pager.h)
@@ -54,11 +56,17 @@ struct JournalContents {
     // new) while they were pending.
     std::map<uint32_t, std::vector<std::set<std::string>>> pending;
     // The key change in progress at the crash, with its before-images (oldest first).
+    struct Image {
+        uint64_t offset = 0;
+        std::string old;
+        std::optional<std::string> now;  // absent in journals of earlier versions
+    };
     struct OpenChange {
         uint32_t recno = 0;
         uint32_t counter = 0;
         uint64_t indexSize = 0;
-        std::vector<std::pair<uint64_t, std::string>> images;
+        uint64_t grownTo = 0;  // the largest size an E line named (0: none)
+        std::vector<Image> images;
     };
     std::optional<OpenChange> open;
 };
@@ -86,7 +94,8 @@ class Journal : public cdx::PageJournal {
     void forget(uint32_t recno, const char* operation) { endChange(recno, operation); }
 
     bool wantsImage(uint64_t blockOffset) override;
-    void addImage(uint64_t offset, const uint8_t* bytes, size_t n) override;
+    void addImage(uint64_t offset, const uint8_t* old, const uint8_t* now, size_t n) override;
+    void noteGrowth(uint64_t size) override;
     // Writes the lines gathered so far (one write).
     void flush() override;
 
