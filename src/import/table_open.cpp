@@ -38,7 +38,11 @@ bool VOOpenTable(const std::string& fileName, std::string_view alias, const std:
     const std::string fullPath = dir + name;
     const std::string found = platform::findFileNoCase(dir, name);
     if (found.empty()) {
-        VOErrorBox("Missing file : " + fullPath + " !" + rt::programmerInformation(1));
+        std::string shown = fullPath;
+#ifdef _WIN32
+        std::replace(shown.begin(), shown.end(), '/', '\\');  // as the user typed it there
+#endif
+        VOErrorBox("Missing file : " + shown + " !" + rt::programmerInformation(1));
         return false;
     }
     workspace().use(found, alias, openShared, readOnly);

@@ -1,6 +1,7 @@
 // The table access layer on a real demo database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +63,12 @@ TEST_F(OpenTable, MissingFileShowsItsPathWithTheCallersLevels) {
     EXPECT_FALSE(VOOpenTable("S_NOTHERE.KVX", "S_NOTHERE", db_, true));
     ASSERT_EQ(boxes_.size(), 1u);
     const std::string& box = boxes_[0];
-    EXPECT_EQ(box.rfind("Missing file : " + db_ + "S_NOTHERE.KVX !", 0), 0u) << box;
+    // Shown with the system's own separator (on Windows the test's folder ends in '/').
+    std::string missing = db_ + "S_NOTHERE.KVX";
+#ifdef _WIN32
+    std::replace(missing.begin(), missing.end(), '/', '\\');
+#endif
+    EXPECT_EQ(box.rfind("Missing file : " + missing + " !", 0), 0u) << box;
     EXPECT_NE(box.find(" PROGRAMMER INFORMATION :"), std::string::npos);
     EXPECT_NE(box.find("   OPENING_CALLER"), std::string::npos) << box;
     EXPECT_EQ(box.find("VOOPENTABLE"), std::string::npos) << "starts at the caller";
@@ -71,7 +77,7 @@ TEST_F(OpenTable, MissingFileShowsItsPathWithTheCallersLevels) {
 
     EXPECT_FALSE(VOOpenTable("S_NOTHERE.KVX", "S_NOTHERE", db_.substr(0, db_.size() - 1), true));
     ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[1].rfind("Missing file : " + db_ + "S_NOTHERE.KVX !", 0), 0u) << boxes_[1];
+    EXPECT_EQ(boxes_[1].rfind("Missing file : " + missing + " !", 0), 0u) << boxes_[1];
 }
 
 TEST_F(OpenTable, NamesInAnotherLetterCaseAreFound) {
