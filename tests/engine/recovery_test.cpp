@@ -35,10 +35,6 @@ class Recovery : public ::testing::Test {
     }
     void TearDown() override { rt::settings() = saved_; }
 
-  public:
-    const EngineOptions& options() const { return options_; }
-
-  protected:
     std::string salord() const { return (db_ / "S_SALORD.KVX").string(); }
     // Changes record 2's KVSO_ID in the table bytes only, as a foreign write behind the index.
     void changeBehindTheIndex() {
@@ -200,11 +196,11 @@ TEST_F(Recovery, AfterAnotherWriterMovedTheCounterTheStaleKeyIsMendedByKey) {
 // A change interrupted after its writes, whose journal names two writes to the same bytes of
 // the index (`before` to `first`, then `first` to `last`); then `meddle` acts on the index file
 // as another program might. Returns the one notice of the next writable open.
-std::string recoverAfter(Recovery& t, const std::string& salord, const std::string& journalFolder,
-                         const fs::path& cdxPath,
+std::string recoverAfter(const EngineOptions& options, const fs::path& db,
                          const std::function<void(platform::File&, uint64_t at)>& meddle,
                          std::string* bytesAfter) {
-    auto cdx = platform::File::open(cdxPath.string(), platform::Access::ReadWrite,
+    const std::string salord = (db / "S_SALORD.KVX").string();
+    auto cdx = platform::File::open((db / "S_SALORD.CDX").string(), platform::Access::ReadWrite,
                                     platform::Share::None);
     EXPECT_TRUE(cdx);
     const uint64_t size = *cdx->size();
@@ -214,7 +210,7 @@ std::string recoverAfter(Recovery& t, const std::string& salord, const std::stri
     std::string before(16, '\0'), first(16, 'M'), last(16, 'Z');
     EXPECT_EQ(cdx->readAt(at, before.data(), before.size()), 16);
     {
-        Journal journal(journalFolder, salord, false);
+        Journal journal(options.journalFolder, salord, false);
         const std::vector<TagKey> unchanged(3);
         journal.beginChange(1, counter[0] | counter[1] << 8 | counter[2] << 16 | counter[3] << 24,
                             size, &unchanged, unchanged, "DBCOMMIT");
@@ -228,7 +224,7 @@ std::string recoverAfter(Recovery& t, const std::string& salord, const std::stri
 
     std::vector<std::string> notices;
     {
-        Workspace ws(t.options());
+        Workspace ws(options);
         ws.setNoticeSink([&](const std::string& text) { notices.push_back(text); });
         ws.use(salord, "", true, false);
     }
@@ -271,9 +267,7 @@ TEST_F(Recovery, BeforeImagesArePutBackNewestFirstUnlessAnotherProgramWroteSince
         fs::create_directories(dir.path() / "journal");
         options_.journalFolder = (dir.path() / "journal").string();
         std::string bytes;
-        const std::string notice =
-            recoverAfter(*this, (db / "S_SALORD.KVX").string(), options_.journalFolder,
-                         db / "S_SALORD.CDX", c.meddle, &bytes);
+        const std::string notice = recoverAfter(options_, db, c.meddle, &bytes);
         EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
         EXPECT_EQ(bytes, c.bytes);
         EXPECT_TRUE(fs::is_empty(options_.journalFolder));
